@@ -1,0 +1,94 @@
+#include "config.h"
+
+#include "settings.h"
+
+#include <QIODevice>
+#include <QRegularExpression>
+
+const QString config_header = QStringLiteral("[Configuration for Vardel]");
+
+QString find_config_section(QIODevice &device)
+{
+    QString collected;
+    QString section;
+    bool inside = false;
+    while (!device.atEnd()) {
+        const QString line = QString::fromLatin1(device.readLine());
+        collected += line;
+        if (line.startsWith(QLatin1Char('[')) && inside) {
+            section = collected;
+            collected.clear();
+            inside = false;
+        }
+        if (line.startsWith(config_header)) {
+            inside = true;
+            collected = line;
+        }
+    }
+    return section.contains(config_header) ? section : QString();
+}
+
+namespace {
+
+struct Key
+{
+    const char *name;
+    QString *text;
+    int *number;
+};
+
+// Tested in this order on every line; a matched line is replaced by its value
+// and the later keys are tested against that value.
+const Key keys[] = {
+    {"device_ip", &device_ip, nullptr},
+    {"polling_rate", nullptr, &polling_rate},
+    {"demo_rate", nullptr, &demo_rate},
+    {"snmp_process", &snmp_process, nullptr},
+    {"arguments1", &arguments1, nullptr},
+    {"arguments2", &arguments2, nullptr},
+    {"data_input", &data_input, nullptr},
+    {"udp_ip", &ip, nullptr},
+    {"udp_port", nullptr, &udp_port},
+    {"tcp_port", nullptr, &tcp_port},
+    {"serial_port", &serial_port, nullptr},
+    {"baud_rate", &baud_rate, nullptr},
+    {"min_bar_1", nullptr, &min_bar_1},
+    {"bar_1_2", nullptr, &bar_1_2},
+    {"bar_2_3", nullptr, &bar_2_3},
+    {"bar_3_4", nullptr, &bar_3_4},
+    {"bar_4_5", nullptr, &bar_4_5},
+    {"bar_5_6", nullptr, &bar_5_6},
+    {"max_bar_6", nullptr, &max_bar_6},
+    {"bubble", &bubble, nullptr},
+    {"polling_button", &polling_button, nullptr},
+    {"polling_text_1", &polling_text_1, nullptr},
+    {"polling_text_2", &polling_text_2, nullptr},
+    {"fix_position", &fix_position, nullptr},
+    {"pos_x", nullptr, &pos_x},
+    {"pos_y", nullptr, &pos_y},
+};
+
+} // namespace
+
+void apply_config_section(const QString &section)
+{
+    static const QRegularExpression newlines(QStringLiteral("\n+"));
+    const QStringList lines = section.split(newlines);
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        QString line = lines.at(n);
+        const qsizetype hash = line.indexOf(QLatin1Char('#'));
+        if (hash >= 0)
+            line.truncate(hash);
+        for (const Key &key : keys) {
+            if (!line.contains(QLatin1String(key.name)))
+                continue;
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            line = (eq >= 0 ? line.mid(eq + 1) : line).simplified();
+            if (key.text)
+                *key.text = line;
+            else
+                *key.number = line.toInt(nullptr, 10);
+        }
+    }
+    compose_arguments();
+}

@@ -1,0 +1,50 @@
+#include "messages.h"
+
+#include <QPointer>
+#include <QSet>
+
+namespace {
+
+MessageHandler &handler()
+{
+    static MessageHandler h;
+    return h;
+}
+
+QSet<QString> &open_texts()
+{
+    static QSet<QString> texts;
+    return texts;
+}
+
+} // namespace
+
+void set_message_handler(MessageHandler h)
+{
+    handler() = std::move(h);
+}
+
+bool show_message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                  const QString &text, const std::function<void()> &after)
+{
+    const QString key = title + QLatin1Char('\x1f') + text;
+    if (open_texts().contains(key))
+        return false;
+    if (handler()) {
+        handler()({icon, title, text});
+        if (after)
+            after();
+        return true;
+    }
+    open_texts().insert(key);
+    auto *box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(box, &QMessageBox::finished, box, [key, after] {
+        open_texts().remove(key);
+        if (after)
+            after();
+    });
+    box->open();
+    return true;
+}

@@ -1,0 +1,81 @@
+#include "settings.h"
+
+QString device_ip;
+int polling_rate;
+int demo_rate;
+QString snmp_process;
+QString arguments1;
+QString arguments2;
+QString arguments;
+QString data_input;
+QString ip;
+int udp_port;
+int tcp_port;
+QString serial_port;
+QString baud_rate;
+int min_bar_1;
+int bar_1_2;
+int bar_2_3;
+int bar_3_4;
+int bar_4_5;
+int bar_5_6;
+int max_bar_6;
+QString bubble;
+QString polling_button;
+QString polling_text_1;
+QString polling_text_2;
+QString fix_position;
+int pos_x;
+int pos_y;
+
+const QStringList BaudRateName = {"50",    "75",     "110",    "134",   "150",   "200",
+                                  "300",   "600",    "1200",   "1800",  "2400",  "4800",
+                                  "9600",  "14400",  "19200",  "38400", "56000", "57600",
+                                  "76800", "115200", "128000", "256000"};
+
+void compose_arguments()
+{
+    arguments = arguments1 + " " + device_ip + " " + arguments2;
+}
+
+void reset_settings()
+{
+    device_ip = QStringLiteral("192.168.1.3");
+    polling_rate = 1000;
+    demo_rate = 15000;
+    snmp_process = QStringLiteral("snmpget");
+    arguments1 = QStringLiteral("-v 2c -c DURIDO");
+    arguments2 =
+        QStringLiteral("1.3.6.1.4.1.47392.3.1.2.11.77.111.100.101.109.83.116.97.116.117.115");
+    data_input = QStringLiteral("udp");
+    ip = QStringLiteral("192.168.1.1");
+    udp_port = 13179;
+    tcp_port = 13179;
+    serial_port = QStringLiteral("COM7");
+    baud_rate = QStringLiteral("38400");
+    min_bar_1 = -150;
+    bar_1_2 = -90;
+    bar_2_3 = -80;
+    bar_3_4 = -70;
+    bar_4_5 = -60;
+    bar_5_6 = -50;
+    max_bar_6 = -10;
+    bubble = QStringLiteral("yes");
+    polling_button = QStringLiteral("yes");
+    polling_text_1 = QStringLiteral("Schnelle Datenabfrage");
+    polling_text_2 = QStringLiteral("Datenabfrage beenden");
+    fix_position = QStringLiteral("no");
+    pos_x = 0;
+    pos_y = 0;
+    compose_arguments();
+}
+
+int baud_rate_code(const QString &rate)
+{
+    return BaudRateName.indexOf(rate);
+}
+
+namespace {
+// The defaults hold from program start, before main() runs.
+const bool defaults_loaded = (reset_settings(), true);
+} // namespace

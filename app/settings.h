@@ -1,0 +1,46 @@
+// Settings globals: built-in defaults, overwritten from config.txt and the
+// command line at start-up, later changed only by a channel switch.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+extern QString device_ip;
+extern int polling_rate;
+extern int demo_rate;
+extern QString snmp_process;
+extern QString arguments1;
+extern QString arguments2;
+extern QString arguments;
+extern QString data_input;
+extern QString ip;
+extern int udp_port;
+extern int tcp_port;
+extern QString serial_port;
+extern QString baud_rate;
+extern int min_bar_1;
+extern int bar_1_2;
+extern int bar_2_3;
+extern int bar_3_4;
+extern int bar_4_5;
+extern int bar_5_6;
+extern int max_bar_6;
+extern QString bubble;
+extern QString polling_button;
+extern QString polling_text_1;
+extern QString polling_text_2;
+extern QString fix_position;
+extern int pos_x;
+extern int pos_y;
+
+// The 22 baud rates the serial port offers; an entry's index is its code.
+extern const QStringList BaudRateName;
+
+// Puts every global back to its built-in default (start of a test, a fuzz run).
+void reset_settings();
+
+// arguments1 + " " + device_ip + " " + arguments2
+void compose_arguments();
+
+// Index of a baud rate text in BaudRateName, -1 when it is not there.
+int baud_rate_code(const QString &rate);

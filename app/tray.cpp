@@ -1,0 +1,40 @@
+#include "app/paths.h"
+#include "app/vardel.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+
+void vardel::create_tray_icon()
+{
+    tray_icon_menu = new QMenu(this);
+    tray_icon_menu->addAction(icon_open);
+    tray_icon_menu->addSeparator();
+    tray_icon_menu->addAction(icon_close);
+    tray_icon = new QSystemTrayIcon(this);
+    tray_icon->setContextMenu(tray_icon_menu);
+    connect(tray_icon, &QSystemTrayIcon::activated, this, &vardel::tray_icon_clicked);
+}
+
+void vardel::set_icon()
+{
+    tray_icon->setToolTip(tr("Tessaro Vardel"));
+    set_tray_picture(QStringLiteral("Icons/Icon0.png"));
+}
+
+void vardel::set_tray_picture(const QString &file)
+{
+    if (file == tray_picture)
+        return; // the same picture again: spare the tray a reload
+    tray_picture = file;
+    tray_icon->setIcon(QIcon(runtime_file(file)));
+}
+
+void vardel::tray_icon_clicked(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::Trigger)
+        return;
+    show();
+    raise();
+    activateWindow();
+}

@@ -1,0 +1,193 @@
+// The main window: owns every window, socket, timer and child process of the
+// program and carries its logic as member functions. The implementation is
+// split by subsystem (app/, input/, decode/, display/, record/, dialog/).
+#pragma once
+
+#include "ui_form.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QList>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QSystemTrayIcon>
+
+#include <functional>
+
+class QAction;
+class QCloseEvent;
+class QFile;
+class QFrame;
+class QMenu;
+class QPaintEvent;
+class QProcess;
+class QPushButton;
+class QSerialPort;
+class QTcpSocket;
+class QTextBrowser;
+class QTextEdit;
+class QTimer;
+class QUdpSocket;
+class QWidget;
+
+class vardel : public QMainWindow, public Ui_Form
+{
+    Q_OBJECT
+
+public:
+    explicit vardel(const QStringList &command_args, QWidget *parent = nullptr);
+    ~vardel() override;
+
+    // Whether the desktop offers a system tray; replaceable so that tests can
+    // exercise the hide-to-tray road on a platform without a tray.
+    static std::function<bool()> tray_available;
+
+    // --- state (public: the subsystems and the tests reach it by name) ---
+    bool check_config = true;
+    int sec = 0;
+    // Cannot fire before the first successful TCP connection sets it to 60.
+    int tcp_check = -1;
+    QFrame **h_diagram[10][6] = {};
+    QList<int> history;
+    // Traffic totals: 64-bit, a router passes 2^31 bytes within days.
+    qint64 up_new = 0;
+    qint64 down_new = 0;
+    QWidget *debug_widget = nullptr;
+    QTextEdit *debug_window = nullptr;
+    QPushButton *save_debug = nullptr;
+    QPushButton *close_debug = nullptr;
+    int line_count = 0;
+    QWidget *dr_widget = nullptr;
+    QTextEdit *dr_display = nullptr;
+    QPushButton *close_dr = nullptr;
+    QTextBrowser *view = nullptr;
+    QSystemTrayIcon *tray_icon = nullptr;
+    QMenu *tray_icon_menu = nullptr;
+    QAction *icon_open = nullptr;
+    QAction *icon_close = nullptr;
+    bool record = false;
+    bool port_open = false;
+    bool bound = false;
+    bool tcp_bound = false;
+    QUdpSocket *udpport = nullptr;
+    QUdpSocket *dr_udp_socket = nullptr;
+    QTcpSocket *tcpport = nullptr;
+    qint16 block_size = 0;
+    QSerialPort *serport = nullptr;
+    QTimer *timer_polling = nullptr;
+    QProcess *process = nullptr;
+    bool demo = false;
+    QTimer *timer_demo = nullptr;
+    QStringList demo_data;
+    QPushButton *ButtonPos = nullptr;
+    double lat_dec = 0.0;
+    double long_dec = 0.0;
+    int count = 0;
+    QString inbuf;
+
+    // Picture file last given to the tray icon (the icon itself cannot tell).
+    QString tray_picture;
+
+    // --- frame (app/) ---
+    void get_config_section(QFile &config);
+    void analyze_config(QString &content);
+    void get_arg(const QStringList &command_args);
+    void read_settings();
+    void write_settings();
+    void create_tray_icon();
+    void set_icon();
+    void set_tray_picture(const QString &file);
+
+    // One entry point for every message box: a box with the same text that is
+    // still open is not opened again, and `after` runs once the box is closed.
+    void message_box(QMessageBox::Icon icon, const QString &title, const QString &text,
+                     const std::function<void()> &after = {});
+
+    // --- input channels and line assembly (input/) ---
+    void udp_connect();
+    void tcp_connect();
+    void open();
+    void add_data(QByteArray &a);
+    void add_data_tcp(QByteArray &a);
+    void split_lines(QString &lines);
+
+    // --- decoding (decode/) ---
+    bool gpio_nmea_get_chksum(QString &msg);
+    void analyze_msg_new(QString &msg);
+    void get_coord(QStringList &msg_data);
+    double get_deg_dec(QString &deg_min);
+    QString get_deg_min_sec(QString &deg_min);
+    void set_voltage(QString &voltage);
+    void set_data_rate(QString &data_up, QString &data_down);
+    void set_rxlevel(QString &level);
+    void get_rxlevel(QString &level);
+    void set_temp(QString &temperature);
+    void set_state(QString &state);
+    void set_sys_mode(QString &mode);
+    void set_dr(QString dr_info);
+
+    // --- display (display/) ---
+    void set_bar_diagram(double rxvalue);
+    void set_green(QFrame *bar);
+    void set_yellow(QFrame *bar);
+    void set_red(QFrame *bar);
+    void set_transparent(QFrame *bar);
+    void set_history(int rxlevel);
+    void set_history_diagram();
+    void set_arrows(qint64 up, qint64 down);
+    void clear_display();
+
+    // --- recording and debug output (record/) ---
+    void write_log_file(QString &msg);
+    void write_debug_window(const QString &text);
+    void save_debug_to(const QString &file_name);
+
+signals:
+    void new_data(int ms);
+    void debug_full();
+
+public slots:
+    void quit_event();
+    void show_history(bool hi_ok);
+    void show_details(bool de_ok);
+    void show_datarate(bool da_ok);
+    void show_gps(bool gps_ok);
+    void show_dr(bool dr_ok);
+    void tray_icon_clicked(QSystemTrayIcon::ActivationReason reason);
+    void about();
+    void open_about_link();
+
+    void read_udp();
+    void read_tcp();
+    void read_serial();
+    void tcp_connected();
+    void tcp_disconnected();
+    void tcp_error();
+    void start_polling();
+    void poll_data();
+    void analyze_polled_data();
+    void open_dialog();
+    void change_udp(QString &input, QString &host, int port_u);
+    void change_tcp(QString &input, QString &host_tcp, int port_t);
+    void change_serial(QString &input, QString &port_s, QString &baudrate);
+
+    void show_gps_pos();
+    void reset_dr();
+    void open_dr_display();
+
+    void update_timer();
+
+    void log_file(bool r);
+    void start_demo(bool d);
+    void run_demo();
+    void demo_polling();
+    void open_debugwindow();
+    void clear_debug();
+    void save_debug_content();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+};

@@ -1,0 +1,24 @@
+#include "testsupport.h"
+
+MessageRecorder::MessageRecorder()
+{
+    set_message_handler([this](const MessageRequest &box) { boxes.append(box); });
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    set_message_handler({});
+}
+
+QStringList MessageRecorder::texts() const
+{
+    QStringList result;
+    for (const MessageRequest &box : boxes)
+        result.append(box.text);
+    return result;
+}
+
+QString shared_data(const QString &relative)
+{
+    return QStringLiteral(VARDEL_SHARED_DIR "/") + relative;
+}

@@ -1,0 +1,20 @@
+// Shared pieces of the tests: a window whose message boxes are answered at
+// once and recorded, and paths of the shared test data.
+#pragma once
+
+#include "app/messages.h"
+
+#include <QList>
+#include <QString>
+
+// Records every message box instead of showing it, for the life of the object.
+class MessageRecorder
+{
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    QList<MessageRequest> boxes;
+    QStringList texts() const;
+};
+
+QString shared_data(const QString &relative); // ../shared/<relative>
