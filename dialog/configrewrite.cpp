@@ -1,0 +1,151 @@
+#include "configrewrite.h"
+
+#include "app/config.h"
+
+#include <QSaveFile>
+
+namespace config_rewrite {
+
+Pieces split_config(const QString &content)
+{
+    // Positions only: the pieces are cut from the text as it was read, so
+    // nothing outside the section can change. Only a section that is closed
+    // by a "[" line counts, and the last one wins, as for the reader; an
+    // earlier section's body is never taken along (which would duplicate it).
+    qsizetype open_body = -1;
+    qsizetype closed_body = -1;
+    qsizetype closed_end = -1;
+    qsizetype start = 0;
+    while (start < content.size()) {
+        qsizetype end = content.indexOf(QLatin1Char('\n'), start);
+        end = end < 0 ? content.size() : end + 1;
+        const QStringView line = QStringView(content).mid(start, end - start);
+        if (line.startsWith(QLatin1Char('[')) && open_body >= 0) {
+            closed_body = open_body;
+            closed_end = end;
+            open_body = -1;
+        }
+        if (line.startsWith(config_header))
+            open_body = end;
+        start = end;
+    }
+    if (closed_body < 0)
+        return {content, QString(), QString()};
+    return {content.left(closed_body), content.mid(closed_body, closed_end - closed_body),
+            content.mid(closed_end)};
+}
+
+QString get_comment(const QString &line)
+{
+    const qsizetype hash = line.indexOf(QLatin1Char('#'));
+    return hash < 0 ? QString() : line.mid(hash);
+}
+
+namespace {
+
+struct Keys
+{
+    const char *input;
+    const char *first;
+    const char *second;
+};
+
+Keys keys_of(Channel channel)
+{
+    switch (channel) {
+    case Channel::udp:
+        return {"udp", "udp_ip", "udp_port"};
+    case Channel::tcp:
+        return {"tcp", "device_ip", "tcp_port"};
+    case Channel::serial:
+        return {"serial", "serial_port", "baud_rate"};
+    case Channel::none:
+        break;
+    }
+    return {nullptr, nullptr, nullptr};
+}
+
+} // namespace
+
+void set_values(QStringList &lines, Channel channel, const QString &first, const QString &second)
+{
+    const Keys keys = keys_of(channel);
+    if (!keys.input)
+        return;
+    const QString input_key = QStringLiteral("data_input");
+    const QString first_key = QLatin1String(keys.first);
+    const QString second_key = QLatin1String(keys.second);
+    for (QString &line : lines) {
+        // A line read from a CR LF file keeps its CR at the end, also when
+        // it is rewritten, so the file keeps one convention throughout.
+        const bool cr = line.endsWith(QLatin1Char('\r'));
+        QString text = cr ? line.chopped(1) : line;
+        const QString comment = get_comment(text);
+        bool changed = false;
+        if (text.startsWith(input_key)) {
+            text = input_key + QStringLiteral(" = ") + QLatin1String(keys.input) + QLatin1Char(' ')
+                   + comment;
+            changed = true;
+        }
+        if (text.startsWith(first_key)) {
+            text = first_key + QStringLiteral(" = ") + first + QLatin1Char(' ') + comment;
+            changed = true;
+        }
+        if (text.startsWith(second_key)) {
+            text = second_key + QStringLiteral(" = ") + second + QLatin1Char(' ') + comment;
+            changed = true;
+        }
+        if (changed)
+            line = cr ? text + QLatin1Char('\r') : text;
+    }
+}
+
+void set_udp_values(QStringList &lines, const QString &host, const QString &port)
+{
+    set_values(lines, Channel::udp, host, port);
+}
+
+void set_tcp_values(QStringList &lines, const QString &host, const QString &port)
+{
+    set_values(lines, Channel::tcp, host, port);
+}
+
+void set_serial_values(QStringList &lines, const QString &port, const QString &baud)
+{
+    set_values(lines, Channel::serial, port, baud);
+}
+
+QString rewrite_config(const QString &content, Channel channel, const QString &first,
+                       const QString &second)
+{
+    const Pieces pieces = split_config(content);
+    QStringList lines = pieces.section.split(QLatin1Char('\n'));
+    set_values(lines, channel, first, second);
+    return pieces.before + lines.join(QLatin1Char('\n')) + pieces.after;
+}
+
+bool value_fits_config(const QString &value)
+{
+    for (const QChar c : value) {
+        if (c.unicode() > 0xff || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+QString decode_config(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes);
+}
+
+bool write_config_file(const QString &path, const QString &content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // A failed write makes commit() fail and discard the temporary file.
+    file.write(content.toLatin1());
+    return file.commit();
+}
+
+} // namespace config_rewrite

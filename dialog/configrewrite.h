@@ -1,0 +1,55 @@
+// Rewriting the channel lines of config.txt: the program's section is cut out
+// of the file text, only the lines of the chosen channel are replaced (each
+// keeping its comment), and everything else goes back unchanged. No widget
+// involved, so the dialog, the tests and the fuzzer share one definition.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace config_rewrite {
+
+enum class Channel { none, udp, tcp, serial };
+
+// The file text cut into three pieces: up to and including the header of the
+// section that the reader uses (the last one closed by a "[" line), the body
+// from the line after the header through that closing line, and the rest.
+// Without such a section the whole text is `before` and the others are empty.
+struct Pieces
+{
+    QString before;
+    QString section;
+    QString after;
+};
+Pieces split_config(const QString &content);
+
+// From the first "#" of the line to its end ("#" included), or empty.
+QString get_comment(const QString &line);
+
+// Each rewrites, in place, every line that begins with "data_input" and with
+// the channel's two keys: "key = value " followed by the line's old comment.
+// Lines with leading blanks, comment lines and all other lines stay as they are.
+void set_udp_values(QStringList &lines, const QString &host, const QString &port);
+void set_tcp_values(QStringList &lines, const QString &host, const QString &port);
+void set_serial_values(QStringList &lines, const QString &port, const QString &baud);
+void set_values(QStringList &lines, Channel channel, const QString &first, const QString &second);
+
+// The whole edit: the new file text for the chosen channel and its two values.
+QString rewrite_config(const QString &content, Channel channel, const QString &first,
+                       const QString &second);
+
+// Whether a value can go into a line of the file as it is: no line break or
+// other control character (which would add or break lines), and nothing that
+// the file's 8-bit encoding cannot hold.
+bool value_fits_config(const QString &value);
+
+// The file is read and written as Latin-1, one byte per character, so the
+// lines that are not rewritten come back byte for byte.
+QString decode_config(const QByteArray &bytes);
+
+// Replaces the file's content through a temporary file that is renamed over
+// it only once it is completely written: on any failure the old file stays
+// whole. Returns whether the new content is in place.
+bool write_config_file(const QString &path, const QString &content);
+
+} // namespace config_rewrite

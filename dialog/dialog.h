@@ -1,0 +1,66 @@
+// The connection settings dialog: the user picks UDP, TCP client or serial
+// port with its parameters. "OK" hands the choice to the main window through
+// one of three request signals; "Änderungen speichern" writes it into the
+// channel lines of config.txt and leaves the running channel alone.
+#pragma once
+
+#include "ui_dialog.h"
+
+#include "app/settings.h"
+
+#include <QDialog>
+#include <QList>
+#include <QSerialPortInfo>
+#include <QString>
+#include <QStringList>
+
+class QFile;
+
+// The dialog's baud rate list: the very table the main window opens the port
+// with, so that both always agree.
+inline const QStringList &BaudRateName2 = BaudRateName;
+
+class Dialog : public QDialog, public Ui_Dialog
+{
+    Q_OBJECT
+
+public:
+    explicit Dialog(QWidget *parent = nullptr);
+
+    QList<QSerialPortInfo> port_info;
+    bool udp = false;
+    bool tcp = false;
+    bool serial = false;
+    bool config_works = true;
+
+    void set_data_input(QString &input, QString &host, int port_u, QString &host_tcp, int port_t,
+                        QString &port_s, QString &baudrate, bool config);
+
+    void get_serports();
+    void get_baudrate();
+    void enable_serport(bool b);
+    void enable_udp(bool b);
+    void enable_tcp(bool b);
+
+    // Editing config.txt.
+    QString get_config_section(QFile &config_read);
+    void set_udp_values(QStringList &lines);
+    void set_tcp_values(QStringList &lines);
+    void set_serial_values(QStringList &lines);
+    QString get_comment(QString &line);
+    // Returns whether the new content is in the file.
+    bool write_config(QString &content_new);
+
+signals:
+    void request_udp_change(QString &input, QString &host, int port);
+    void request_tcp_change(QString &input, QString &host_tcp, int port_t);
+    void request_serial_change(QString &input, QString &port_s, QString &baudrate);
+
+public slots:
+    void enableSave();
+    void select_serial(bool b);
+    void select_udp(bool b);
+    void select_tcp(bool b);
+    void change_settings();
+    void change_config();
+};
