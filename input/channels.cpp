@@ -1,12 +1,187 @@
+#include "app/settings.h"
 #include "app/vardel.h"
 
-// Filled in by the subsystem that owns these members.
-void vardel::udp_connect() {}
-void vardel::tcp_connect() {}
-void vardel::open() {}
-void vardel::read_udp() {}
-void vardel::read_tcp() {}
-void vardel::read_serial() {}
-void vardel::tcp_connected() {}
-void vardel::tcp_disconnected() {}
-void vardel::tcp_error() {}
+#include <QHostAddress>
+#include <QSerialPort>
+#include <QSignalBlocker>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int first_retry_ms = 1000;
+constexpr int longest_retry_ms = 10000;
+// Enough for bursts of sentences while the GUI thread is busy painting.
+constexpr int udp_receive_buffer = 4 * 1024 * 1024;
+// A flood of forged senders must not grow the list for ever.
+constexpr int rejected_senders_kept = 256;
+
+} // namespace
+
+void vardel::udp_connect()
+{
+    bound = true;
+    write_debug_window(tr("Daten Eingang über UDP"));
+    if (udpport->state() != QAbstractSocket::UnconnectedState)
+        udpport->close();
+    if (!udpport->bind(QHostAddress(ip), quint16(udp_port))) {
+        write_debug_window(tr("UDP Port konnte nicht geöffnet werden: ") + udpport->errorString());
+        return;
+    }
+    udpport->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, udp_receive_buffer);
+}
+
+void vardel::tcp_connect()
+{
+    // The socket's own signals about dropping the old connection must not
+    // schedule a second attempt next to this one.
+    {
+        const QSignalBlocker quiet(tcpport);
+        tcpport->abort();
+    }
+    if (tcp_retry_timer)
+        tcp_retry_timer->stop();
+    tcp_bound = true;
+    write_debug_window(tr("Daten Eingang über TCP\nVerbindungsaufbau..."));
+    tcpport->connectToHost(device_ip, quint16(tcp_port), QIODevice::ReadWrite);
+}
+
+void vardel::schedule_tcp_retry()
+{
+    if (!tcp_bound)
+        return;
+    if (!tcp_retry_timer) {
+        tcp_retry_timer = new QTimer(this);
+        tcp_retry_timer->setSingleShot(true);
+        connect(tcp_retry_timer, &QTimer::timeout, this, [this] {
+            if (tcp_bound)
+                tcp_connect();
+        });
+    }
+    // A lost connection reports both an error and the disconnect: one wait.
+    if (tcp_retry_timer->isActive())
+        return;
+    tcp_retry_timer->start(tcp_retry_ms);
+    tcp_retry_ms = qMin(tcp_retry_ms * 2, longest_retry_ms);
+}
+
+void vardel::tcp_connected()
+{
+    write_debug_window(tr("TCP Verbindung aufgebaut"));
+    tcp_check = 60;
+    tcp_retry_ms = first_retry_ms;
+    qInfo("Connected!");
+}
+
+void vardel::tcp_disconnected()
+{
+    write_debug_window(tr("TCP-Verbindung beendet"));
+    tcpport->close();
+    schedule_tcp_retry();
+}
+
+void vardel::tcp_error()
+{
+    const QString reason = tcpport->errorString();
+    tcpport->close();
+    write_debug_window(tr("TCP Verbindung: ") + reason);
+    schedule_tcp_retry();
+}
+
+void vardel::open()
+{
+    port_open = true;
+    write_debug_window(tr("Daten Eingang über die serielle Schnittstelle"));
+    connect(serport, &QSerialPort::errorOccurred, this, &vardel::serial_error,
+            Qt::UniqueConnection);
+
+    const int code = baud_rate_code(baud_rate);
+    bool opened = false;
+    if (code >= 0) {
+        serport->setPortName(serial_port);
+        serport->setBaudRate(BaudRateName[code].toInt());
+        serport->setDataBits(QSerialPort::Data8);
+        serport->setParity(QSerialPort::NoParity);
+        serport->setStopBits(QSerialPort::OneStop);
+        opened = serport->open(QIODevice::ReadWrite);
+    }
+    if (!opened) {
+        const QString line = tr("Serielle Schnittstelle konnte nicht geöffnet werden");
+        message_box(QMessageBox::Critical, tr("Fehler"),
+                    tr("Serielle Schnittstelle konnte nicht geöffnet werden\n Bitte überprüfen "
+                       "Sie Ihre Einstellungen"),
+                    [this, line] { write_debug_window(line); });
+    }
+}
+
+void vardel::serial_error(int error)
+{
+    if (error != QSerialPort::ResourceError || !serport->isOpen())
+        return;
+    write_debug_window(tr("Serielle Schnittstelle nicht mehr verfügbar: ")
+                       + serport->errorString());
+    // Closed once the port has finished reporting: not from inside its own
+    // notification. A port opened again in the meantime is left alone.
+    QTimer::singleShot(0, serport, [port = serport] {
+        if (port->error() == QSerialPort::ResourceError)
+            port->close();
+    });
+}
+
+void vardel::read_udp()
+{
+    const QHostAddress router(device_ip);
+    while (udpport->hasPendingDatagrams()) {
+        const qint64 size = udpport->pendingDatagramSize();
+        QByteArray datagram(qMax<qint64>(size, 0), '\0');
+        QHostAddress sender;
+        // An empty datagram is read too: left pending it would stop the socket.
+        const qint64 got = udpport->readDatagram(datagram.data(), datagram.size(), &sender);
+        if (got < 0)
+            break;
+        if (!sender.isEqual(router, QHostAddress::TolerantConversion)) {
+            const QString name = sender.toString();
+            if (!udp_rejected_senders.contains(name)
+                && udp_rejected_senders.size() < rejected_senders_kept) {
+                udp_rejected_senders.append(name);
+                write_debug_window(tr("UDP Daten von fremdem Absender verworfen: ") + name);
+            }
+            continue;
+        }
+        if (got == 0)
+            continue;
+        datagram.truncate(got);
+        add_data(datagram);
+    }
+}
+
+void vardel::read_serial()
+{
+    const qint64 available = serport->bytesAvailable();
+    if (available <= 0)
+        return;
+    QByteArray chunk(available, '\0');
+    const qint64 got = serport->read(chunk.data(), available);
+    if (got <= 0)
+        return;
+    chunk.truncate(got);
+    add_data(chunk);
+}
+
+void vardel::read_tcp()
+{
+    const qint64 available = tcpport->bytesAvailable();
+    if (available <= 0)
+        return;
+    QByteArray chunk(available, '\0');
+    const qint64 got = tcpport->read(chunk.data(), available);
+    if (got <= 0)
+        return;
+    // Only what arrived: a zero tail would become blanks in the TCP buffer.
+    chunk.truncate(got);
+    std::replace(chunk.begin(), chunk.end(), '\0', ' ');
+    add_data_tcp(chunk);
+}

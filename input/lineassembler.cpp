@@ -1,0 +1,175 @@
+#include "lineassembler.h"
+
+#include "decode/sentence.h"
+
+#include <QCoreApplication>
+
+#include <cstring>
+
+namespace line_assembly {
+
+namespace {
+
+enum class Channel { Stream, Tcp };
+
+qsizetype find_line_end(QByteArrayView text, qsizetype from)
+{
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const char *at = begin + from;
+    while (at < end) {
+        const void *cr = std::memchr(at, '\r', size_t(end - at));
+        if (!cr)
+            return -1;
+        const char *const found = static_cast<const char *>(cr);
+        if (found + 1 < end && found[1] == '\n')
+            return found - begin;
+        at = found + 1;
+    }
+    return -1;
+}
+
+bool blank(QByteArrayView line)
+{
+    for (const char c : line)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f')
+            return false;
+    return true;
+}
+
+bool accepted_family(QByteArrayView line)
+{
+    return line.indexOf("GPTXT") >= 0 || line.indexOf("GPGGA") >= 0;
+}
+
+void hand_on(QByteArrayView line, LineSink &sink)
+{
+    QString msg = QString::fromLatin1(line).simplified();
+    sink.sentence(msg);
+}
+
+void report_checksum(QByteArrayView line, LineSink &sink)
+{
+    sink.debug(QCoreApplication::translate("vardel", "Falsche Checksumme im String:")
+               + QString::fromLatin1(line) + QLatin1Char('\n'));
+}
+
+// One line that ended with "\r\n".
+void complete_line(QByteArrayView line, Channel channel, LineSink &sink)
+{
+    if (channel == Channel::Tcp) {
+        // Other sentence families (and text without "*") share the stream.
+        if (line.indexOf('*') < 0 || !accepted_family(line))
+            return;
+    } else if (blank(line)) {
+        return;
+    }
+    if (sentence_checksum_ok(line))
+        hand_on(line, sink);
+    else
+        report_checksum(line, sink);
+}
+
+// The text after the last line end. A tail that already is a whole sentence
+// is handled now; anything else waits for the rest of its line.
+void keep_tail(QString &pending, QByteArrayView tail, Channel channel, LineSink &sink)
+{
+    if (tail.isEmpty()) {
+        pending.clear();
+        return;
+    }
+    if (tail.indexOf('$') >= 0 && tail.indexOf('*') >= 0 && sentence_checksum_ok(tail)) {
+        if (channel == Channel::Stream || accepted_family(tail))
+            hand_on(tail, sink);
+        pending.clear();
+        return;
+    }
+    if (tail.size() > pending_limit) {
+        sink.debug(
+            QCoreApplication::translate("vardel", "Eingangsdaten ohne Zeilenende verworfen: ")
+            + QString::number(tail.size()) + QCoreApplication::translate("vardel", " Zeichen"));
+        pending.clear();
+        return;
+    }
+    pending = QString::fromLatin1(tail);
+}
+
+void assemble(QString &pending, QByteArrayView work, qsizetype start, Channel channel,
+              LineSink &sink)
+{
+    qsizetype pos = start;
+    for (;;) {
+        const qsizetype end = find_line_end(work, pos);
+        if (end < 0)
+            break;
+        complete_line(work.sliced(pos, end - pos), channel, sink);
+        pos = end + 2;
+    }
+    keep_tail(pending, work.sliced(pos), channel, sink);
+}
+
+void without_marker(QString &pending, QByteArrayView work)
+{
+    if (work.size() >= no_marker_limit)
+        pending.clear();
+    else
+        pending = QString::fromLatin1(work);
+}
+
+} // namespace
+
+void add_chunk(QString &pending, QByteArrayView chunk, LineSink &sink)
+{
+    const qsizetype zero = chunk.indexOf('\0');
+    if (zero >= 0)
+        chunk = chunk.first(zero);
+
+    // The buffer only ever holds Latin-1 text, so the bytes round-trip.
+    QByteArray joined;
+    QByteArrayView work = chunk;
+    if (!pending.isEmpty()) {
+        joined = pending.toLatin1();
+        joined.append(chunk);
+        work = joined;
+    }
+    if (work.indexOf('$') < 0) {
+        without_marker(pending, work);
+        return;
+    }
+    assemble(pending, work, 0, Channel::Stream, sink);
+}
+
+void add_chunk_tcp(QString &pending, QByteArrayView chunk, LineSink &sink)
+{
+    QByteArray joined;
+    QByteArrayView work = chunk;
+    if (!pending.isEmpty() || chunk.indexOf('\0') >= 0) {
+        joined = pending.toLatin1();
+        const qsizetype from = joined.size();
+        joined.append(chunk);
+        // A zero byte on TCP is taken for a blank; the rest of the chunk counts.
+        for (qsizetype i = from; i < joined.size(); ++i)
+            if (joined[i] == '\0')
+                joined[i] = ' ';
+        work = joined;
+    }
+    const qsizetype start = work.indexOf("$GP");
+    if (start < 0) {
+        without_marker(pending, work);
+        return;
+    }
+    assemble(pending, work, start, Channel::Tcp, sink);
+}
+
+QStringList record_pieces(const QString &record)
+{
+    QStringList pieces = record.split(QLatin1Char('*'));
+    for (QString &piece : pieces) {
+        const qsizetype dollar = piece.indexOf(QLatin1Char('$'));
+        if (dollar > 0)
+            piece.remove(0, dollar);
+    }
+    return pieces;
+}
+
+} // namespace line_assembly
