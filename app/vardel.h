@@ -112,6 +112,15 @@ public:
     void add_data(QByteArray &a);
     void add_data_tcp(QByteArray &a);
     void split_lines(QString &lines);
+    // TCP reconnects are paced: a single-shot timer whose delay doubles from
+    // 1 s up to 10 s and returns to 1 s once a connection succeeds.
+    QTimer *tcp_retry_timer = nullptr;
+    int tcp_retry_ms = 1000;
+    void schedule_tcp_retry();
+    // Senders other than the router already reported once in the debug window.
+    QStringList udp_rejected_senders;
+    // A serial device that goes away while open is reported once and closed.
+    void serial_error(int error);
 
     // --- decoding (decode/) ---
     bool gpio_nmea_get_chksum(QString &msg);
