@@ -110,7 +110,9 @@ void assemble(QString &pending, QByteArrayView work, qsizetype start, Channel ch
 
 void without_marker(QString &pending, QByteArrayView work)
 {
-    if (work.size() >= no_marker_limit)
+    // White space before a sentence is folded away anyway (the line end of a
+    // sentence that was handled without waiting for it, say).
+    if (work.size() >= no_marker_limit || blank(work))
         pending.clear();
     else
         pending = QString::fromLatin1(work);
