@@ -143,8 +143,15 @@ bool write_config_file(const QString &path, const QString &content)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    // A failed write makes commit() fail and discard the temporary file.
     file.write(content.toLatin1());
+    // commit() notices a failed write() but ignores a failure of its own
+    // final flush and would then rename a cut-off file over the old one:
+    // flush first, and give up the temporary file if that fails.
+    if (!file.flush()) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
     return file.commit();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QSerialPort>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 
 namespace {
@@ -19,6 +20,9 @@ void close_channels(vardel &w)
     }
     if (w.tcp_bound) {
         w.tcp_bound = false;
+        // An attempt already waiting for its turn would otherwise still run.
+        if (w.tcp_retry_timer)
+            w.tcp_retry_timer->stop();
         w.tcpport->abort();
         w.tcpport->close();
     }

@@ -1,0 +1,469 @@
+// The connection dialog: its form, how it is filled from the settings, when
+// saving is possible, what "OK" requests, and saving into config.txt.
+#include "dialog/dialog.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSerialPortInfo>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+class tst_dialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void form_geometry_data();
+    void form_geometry();
+    void form_initial_state();
+    void filled_per_channel_data();
+    void filled_per_channel();
+    void serial_lists();
+    void save_enabling();
+    void ok_requests_data();
+    void ok_requests();
+    void save_rewrites_file();
+    void save_refused_data();
+    void save_refused();
+    void failed_write_keeps_old_file();
+};
+
+namespace {
+
+// What "OK" asked the main window for.
+struct Requests
+{
+    QStringList seen;
+    explicit Requests(Dialog &d)
+    {
+        QObject::connect(&d, &Dialog::request_udp_change, &d,
+                         [this](QString &in, QString &host, int port) {
+                             seen << in + ' ' + host + ' ' + QString::number(port);
+                         });
+        QObject::connect(&d, &Dialog::request_tcp_change, &d,
+                         [this](QString &in, QString &host, int port) {
+                             seen << in + ' ' + host + ' ' + QString::number(port);
+                         });
+        QObject::connect(&d, &Dialog::request_serial_change, &d,
+                         [this](QString &in, QString &port, QString &baud) {
+                             seen << in + ' ' + port + ' ' + baud;
+                         });
+    }
+};
+
+void fill(Dialog &d, const QString &channel, bool config = true)
+{
+    QString input = channel;
+    QString host = QStringLiteral("127.0.0.2");
+    QString host_tcp = QStringLiteral("10.1.2.3");
+    QString port_s = QStringLiteral("no-such-port");
+    QString baud = QStringLiteral("115200");
+    d.set_data_input(input, host, 4711, host_tcp, 4712, port_s, baud, config);
+}
+
+QByteArray read_all(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<cannot read>");
+}
+
+bool write_all(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Latin-1 umlauts and CR LF outside the rewritten lines must survive.
+const QByteArray config_bytes = "# Vardel \xe4nderungen\r\n"
+                                "[Configuration for Vardel]\r\n"
+                                "data_input = serial # Kanal\r\n"
+                                "udp_ip = 0.0.0.0\r\n"
+                                "udp_port = 13179 # Port\r\n"
+                                "device_ip = 192.168.1.3\r\n"
+                                "[End]\r\n"
+                                "tail \xfc\r\n";
+
+} // namespace
+
+void tst_dialog::form_geometry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("line") << "line" << QRect(10, 133, 231, 16);
+    QTest::newRow("label_2") << "label_2" << QRect(50, 80, 61, 20);
+    QTest::newRow("label_4") << "label_4" << QRect(50, 279, 67, 20);
+    QTest::newRow("label") << "label" << QRect(10, 2, 91, 31);
+    QTest::newRow("editUDPPort") << "editUDPPort" << QRect(140, 110, 100, 20);
+    QTest::newRow("radioButtonUDP") << "radioButtonUDP" << QRect(20, 50, 82, 17);
+    QTest::newRow("label_3") << "label_3" << QRect(50, 110, 46, 20);
+    QTest::newRow("BoxBaudRate") << "BoxBaudRate" << QRect(140, 309, 100, 20);
+    QTest::newRow("editUDPHost") << "editUDPHost" << QRect(140, 80, 100, 20);
+    QTest::newRow("label_5") << "label_5" << QRect(50, 309, 61, 20);
+    QTest::newRow("radioButtonSerial") << "radioButtonSerial" << QRect(20, 249, 121, 17);
+    QTest::newRow("BoxSerialPort") << "BoxSerialPort" << QRect(140, 279, 100, 20);
+    QTest::newRow("buttonBox") << "buttonBox" << QRect(90, 389, 151, 23);
+    QTest::newRow("ButtonSave") << "ButtonSave" << QRect(90, 359, 121, 23);
+    QTest::newRow("radioButtonTCP") << "radioButtonTCP" << QRect(20, 150, 82, 17);
+    QTest::newRow("editTCPIP") << "editTCPIP" << QRect(140, 180, 100, 20);
+    QTest::newRow("line_2") << "line_2" << QRect(10, 233, 231, 16);
+    QTest::newRow("editTCPPort") << "editTCPPort" << QRect(140, 210, 100, 20);
+    QTest::newRow("label_7") << "label_7" << QRect(50, 210, 46, 20);
+    QTest::newRow("label_6") << "label_6" << QRect(50, 180, 61, 20);
+}
+
+void tst_dialog::form_geometry()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QDialog dialog;
+    Ui_Dialog ui;
+    ui.setupUi(&dialog);
+    auto *widget = dialog.findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), geometry);
+}
+
+void tst_dialog::form_initial_state()
+{
+    QDialog dialog;
+    Ui_Dialog ui;
+    ui.setupUi(&dialog);
+    QCOMPARE(dialog.objectName(), QStringLiteral("Dialog"));
+    QCOMPARE(dialog.size(), QSize(252, 429));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Verbindungsoptionen"));
+    QVERIFY(ui.radioButtonSerial->isChecked());
+    QVERIFY(!ui.radioButtonUDP->isChecked());
+    QVERIFY(!ui.radioButtonTCP->isChecked());
+    QCOMPARE(ui.radioButtonUDP->text(), QStringLiteral(" UDP Port"));
+    QCOMPARE(ui.radioButtonTCP->text(), QStringLiteral("TCP Client"));
+    QCOMPARE(ui.radioButtonSerial->text(), QStringLiteral("Serielle Schnittstelle"));
+    QCOMPARE(ui.editUDPHost->text(), QStringLiteral("0.0.0.0"));
+    QCOMPARE(ui.editTCPIP->text(), QStringLiteral("0.0.0.0"));
+    QCOMPARE(ui.editUDPPort->text(), QStringLiteral("13179"));
+    QCOMPARE(ui.editTCPPort->text(), QStringLiteral("13179"));
+    QCOMPARE(ui.BoxSerialPort->count(), 0);
+    QCOMPARE(ui.BoxBaudRate->count(), 0);
+    QVERIFY(!ui.ButtonSave->isEnabled());
+    QCOMPARE(ui.ButtonSave->text(), QStringLiteral("Änderungen speichern"));
+    QCOMPARE(ui.buttonBox->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(ui.label_6->text(), QStringLiteral("IP-Adresse"));
+    QCOMPARE(ui.label_2->text(), QStringLiteral("Host"));
+    // Rich-text labels show their word at the size the form asks for.
+    for (auto [label, word, size] :
+         {std::tuple{ui.label, "Dateneingang", 10}, std::tuple{ui.label_3, "Port", 8},
+          std::tuple{ui.label_4, "Serieller Port", 8}, std::tuple{ui.label_5, "Baudrate", 8},
+          std::tuple{ui.label_7, "Port", 8}}) {
+        QTextDocument doc;
+        doc.setHtml(label->text());
+        QCOMPARE(doc.toPlainText(), QString::fromUtf8(word));
+        QTextCursor cursor(&doc);
+        cursor.movePosition(QTextCursor::NextCharacter);
+        QCOMPARE(cursor.charFormat().fontPointSize(), qreal(size));
+    }
+    // Creation order is the focus order.
+    const QList<QWidget *> order = {ui.editUDPPort, ui.radioButtonUDP,    ui.BoxBaudRate,
+                                    ui.editUDPHost, ui.radioButtonSerial, ui.BoxSerialPort};
+    const QObjectList children = dialog.children();
+    for (int i = 1; i < order.size(); ++i)
+        QVERIFY(children.indexOf(order[i - 1]) < children.indexOf(order[i]));
+}
+
+void tst_dialog::filled_per_channel_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("flags"); // udp tcp serial
+    QTest::addColumn<QString>("checked");
+    QTest::addColumn<QString>("enabled");    // udp tcp serial groups
+    QTest::addColumn<QStringList>("fields"); // UDP host, port, TCP host, port
+    QTest::newRow("udp") << "udp"
+                         << "100"
+                         << "radioButtonUDP"
+                         << "100" << QStringList{"127.0.0.2", "4711", "0.0.0.0", "13179"};
+    QTest::newRow("tcp") << "tcp"
+                         << "010"
+                         << "radioButtonTCP"
+                         << "010" << QStringList{"0.0.0.0", "13179", "10.1.2.3", "4712"};
+    QTest::newRow("serial") << "serial"
+                            << "001"
+                            << "radioButtonSerial"
+                            << "001" << QStringList{"0.0.0.0", "13179", "0.0.0.0", "13179"};
+    QTest::newRow("unknown channel")
+        << "UDP"
+        << "000"
+        << "radioButtonSerial"
+        << "111" << QStringList{"0.0.0.0", "13179", "0.0.0.0", "13179"};
+}
+
+void tst_dialog::filled_per_channel()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, flags);
+    QFETCH(QString, checked);
+    QFETCH(QString, enabled);
+    QFETCH(QStringList, fields);
+    Dialog d;
+    fill(d, input, false);
+    QCOMPARE(QString("%1%2%3").arg(int(d.udp)).arg(int(d.tcp)).arg(int(d.serial)), flags);
+    QVERIFY(!d.config_works);
+    QVERIFY(d.findChild<QRadioButton *>(checked)->isChecked());
+    const QString groups = QString("%1%2%3")
+                               .arg(int(d.editUDPHost->isEnabled() && d.label_3->isEnabled()))
+                               .arg(int(d.editTCPPort->isEnabled() && d.label_6->isEnabled()))
+                               .arg(int(d.BoxBaudRate->isEnabled() && d.label_4->isEnabled()));
+    QCOMPARE(groups, enabled);
+    QCOMPARE((QStringList{d.editUDPHost->text(), d.editUDPPort->text(), d.editTCPIP->text(),
+                          d.editTCPPort->text()}),
+             fields);
+    QVERIFY(!d.ButtonSave->isEnabled());
+    if (input != QLatin1String("serial")) {
+        QCOMPARE(d.BoxSerialPort->count(), 0);
+        QCOMPARE(d.BoxBaudRate->count(), 0);
+    }
+}
+
+void tst_dialog::serial_lists()
+{
+    const QList<QSerialPortInfo> present = QSerialPortInfo::availablePorts();
+    Dialog d;
+    fill(d, QStringLiteral("serial"));
+    // The configured port is not there: the first port stays selected.
+    QCOMPARE(d.BoxSerialPort->count(), present.size());
+    QCOMPARE(d.port_info.size(), present.size());
+    QCOMPARE(d.BoxSerialPort->currentIndex(), present.isEmpty() ? -1 : 0);
+    QCOMPARE(d.BoxBaudRate->count(), 22);
+    QCOMPARE(d.BoxBaudRate->currentText(), QStringLiteral("115200"));
+
+    QString input = QStringLiteral("serial");
+    QString host;
+    QString port = present.isEmpty() ? QString() : present.last().portName();
+    QString unknown_baud = QStringLiteral("12345");
+    d.set_data_input(input, host, 0, host, 0, port, unknown_baud, true);
+    QCOMPARE(d.BoxSerialPort->currentText(), port);
+    QCOMPARE(d.BoxBaudRate->currentText(), QStringLiteral("50"));
+
+    // Clicking the serial button twice lists everything once, first selected.
+    d.radioButtonSerial->click();
+    d.radioButtonSerial->click();
+    QCOMPARE(d.BoxSerialPort->count(), present.size());
+    QCOMPARE(d.BoxBaudRate->count(), 22);
+    QCOMPARE(d.BoxBaudRate->itemText(21), QStringLiteral("256000"));
+    QCOMPARE(d.BoxBaudRate->currentIndex(), 0);
+    QCOMPARE(d.BoxSerialPort->currentIndex(), present.isEmpty() ? -1 : 0);
+}
+
+void tst_dialog::save_enabling()
+{
+    Dialog d;
+    fill(d, QStringLiteral("udp"));
+    QVERIFY(!d.ButtonSave->isEnabled());
+
+    // Changes from code are not the user's: they enable nothing.
+    d.editUDPHost->setText(QStringLiteral("1.1.1.1"));
+    QVERIFY(!d.ButtonSave->isEnabled());
+
+    QTest::keyClicks(d.editUDPPort, QStringLiteral("1"));
+    QVERIFY(d.ButtonSave->isEnabled());
+    d.ButtonSave->setEnabled(false);
+    QTest::keyClicks(d.editUDPHost, QStringLiteral("1"));
+    QVERIFY(d.ButtonSave->isEnabled());
+
+    // A click on the checked button runs its slot again.
+    d.ButtonSave->setEnabled(false);
+    d.radioButtonUDP->click();
+    QVERIFY(d.ButtonSave->isEnabled());
+    QVERIFY(d.udp);
+
+    d.ButtonSave->setEnabled(false);
+    d.radioButtonTCP->click();
+    QVERIFY(d.ButtonSave->isEnabled());
+    QVERIFY(d.tcp && !d.udp && !d.serial);
+    QVERIFY(d.editTCPIP->isEnabled() && !d.editUDPHost->isEnabled()
+            && !d.BoxSerialPort->isEnabled());
+    d.ButtonSave->setEnabled(false);
+    QTest::keyClicks(d.editTCPPort, QStringLiteral("1"));
+    QVERIFY(d.ButtonSave->isEnabled());
+
+    d.radioButtonSerial->click();
+    QVERIFY(d.serial && !d.tcp);
+    d.ButtonSave->setEnabled(false);
+    d.BoxBaudRate->setCurrentIndex(5);
+    QVERIFY(d.ButtonSave->isEnabled());
+}
+
+void tst_dialog::ok_requests_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("udp_port");
+    QTest::addColumn<QString>("tcp_port");
+    QTest::addColumn<QStringList>("requests");
+    QTest::newRow("udp unchanged") << "udp"
+                                   << ""
+                                   << "" << QStringList{"udp 127.0.0.2 4711"};
+    QTest::newRow("udp letters give port 0") << "udp"
+                                             << "abc"
+                                             << "" << QStringList{"udp 127.0.0.2 0"};
+    QTest::newRow("tcp") << "tcp"
+                         << ""
+                         << "2000" << QStringList{"tcp 10.1.2.3 2000"};
+    QTest::newRow("tcp letters give port 0") << "tcp"
+                                             << ""
+                                             << "12x" << QStringList{"tcp 10.1.2.3 0"};
+    QTest::newRow("no channel: nothing") << "none"
+                                         << "1"
+                                         << "2" << QStringList();
+}
+
+void tst_dialog::ok_requests()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, udp_port);
+    QFETCH(QString, tcp_port);
+    QFETCH(QStringList, requests);
+    Dialog d;
+    fill(d, input);
+    Requests seen(d);
+    if (!udp_port.isEmpty())
+        d.editUDPPort->setText(udp_port);
+    if (!tcp_port.isEmpty())
+        d.editTCPPort->setText(tcp_port);
+    d.buttonBox->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(seen.seen, requests);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+}
+
+// The dialog writes config.txt in the working directory.
+class WorkingDir
+{
+public:
+    WorkingDir()
+        : old(QDir::currentPath())
+    {
+        QDir::setCurrent(dir.path());
+    }
+    ~WorkingDir() { QDir::setCurrent(old); }
+    QString file(const QString &name) const { return dir.filePath(name); }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
+
+private:
+    QTemporaryDir dir;
+    QString old;
+};
+
+void tst_dialog::save_rewrites_file()
+{
+    WorkingDir wd;
+    QVERIFY(write_all(wd.file("config.txt"), config_bytes));
+    MessageRecorder boxes;
+    Dialog d;
+    fill(d, QStringLiteral("serial"));
+    Requests seen(d);
+    d.radioButtonUDP->click();
+    d.editUDPHost->setText(QStringLiteral("127.0.0.1"));
+    d.editUDPPort->setText(QStringLiteral("0x10")); // written as shown
+    d.ButtonSave->click();
+
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(read_all(wd.file("config.txt")), QByteArray("# Vardel \xe4nderungen\r\n"
+                                                         "[Configuration for Vardel]\r\n"
+                                                         "data_input = udp # Kanal\r\n"
+                                                         "udp_ip = 127.0.0.1 \r\n"
+                                                         "udp_port = 0x10 # Port\r\n"
+                                                         "device_ip = 192.168.1.3\r\n"
+                                                         "[End]\r\n"
+                                                         "tail \xfc\r\n"));
+    QCOMPARE(wd.files(), QStringList{"config.txt"});
+    QVERIFY(!d.ButtonSave->isEnabled());
+    QVERIFY(seen.seen.isEmpty());                 // saving is not applying
+    QCOMPARE(d.result(), int(QDialog::Rejected)); // and the dialog stays open
+}
+
+void tst_dialog::save_refused_data()
+{
+    QTest::addColumn<bool>("config_works");
+    QTest::addColumn<bool>("file_present");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QMessageBox::Icon>("icon");
+    QTest::newRow("faulty at start-up")
+        << false << true << "127.0.0.1"
+        << "Problem mit der Konfigurationsdatei\n Änderungen werden nicht gespeichert"
+        << QMessageBox::Critical;
+    QTest::newRow("file missing")
+        << true << false << "127.0.0.1"
+        << "Die Konfigurationsdatei kann nicht geöffnet werden\n Änderungen werden nicht "
+           "gespeichert"
+        << QMessageBox::Critical;
+    QTest::newRow("line break in a field")
+        << true << true << "1.2.3.4\n[End]\nudp_port = 1"
+        << "Ungültige Zeichen in den Eingaben\n Änderungen werden nicht gespeichert"
+        << QMessageBox::Critical;
+    QTest::newRow("carriage return in a field")
+        << true << true << "1.2.3.4\r"
+        << "Ungültige Zeichen in den Eingaben\n Änderungen werden nicht gespeichert"
+        << QMessageBox::Critical;
+}
+
+void tst_dialog::save_refused()
+{
+    QFETCH(bool, config_works);
+    QFETCH(bool, file_present);
+    QFETCH(QString, host);
+    QFETCH(QString, box);
+    QFETCH(QMessageBox::Icon, icon);
+    WorkingDir wd;
+    if (file_present)
+        QVERIFY(write_all(wd.file("config.txt"), config_bytes));
+    MessageRecorder boxes;
+    Dialog d;
+    fill(d, QStringLiteral("udp"), config_works);
+    d.editUDPHost->setText(host);
+    d.radioButtonUDP->click();
+    d.ButtonSave->click();
+
+    QCOMPARE(boxes.texts(), QStringList{box});
+    QCOMPARE(boxes.boxes.first().title, QStringLiteral("Fehler"));
+    QCOMPARE(boxes.boxes.first().icon, icon);
+    QVERIFY(d.ButtonSave->isEnabled()); // nothing was read: still to be saved
+    if (file_present)
+        QCOMPARE(read_all(wd.file("config.txt")), config_bytes);
+    else
+        QVERIFY(!QFile::exists(wd.file("config.txt")));
+}
+
+void tst_dialog::failed_write_keeps_old_file()
+{
+    WorkingDir wd;
+    QVERIFY(write_all(wd.file("config.txt"), config_bytes));
+    MessageRecorder boxes;
+    Dialog d;
+    fill(d, QStringLiteral("udp"));
+    d.editUDPHost->setText(QStringLiteral("127.0.0.1"));
+
+    // A file size limit below the file's size makes the write fail half-way
+    // (permission bits would not stop a test running as root).
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 40;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    d.ButtonSave->setEnabled(true);
+    d.ButtonSave->click();
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+
+    QCOMPARE(boxes.texts(), QStringList{"Die Konfigurationsdatei kann nicht geöffnet werden\n "
+                                        "Änderungen werden nicht gespeichert"});
+    QCOMPARE(boxes.boxes.first().icon, QMessageBox::Information);
+    QCOMPARE(read_all(wd.file("config.txt")), config_bytes);
+    QCOMPARE(wd.files(), QStringList{"config.txt"});
+    QVERIFY(!d.ButtonSave->isEnabled());
+}
+
+QTEST_MAIN(tst_dialog)
+#include "tst_dialog.moc"
