@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QSystemTrayIcon>
@@ -78,6 +79,11 @@ public:
     QSerialPort *serport = nullptr;
     QTimer *timer_polling = nullptr;
     QProcess *process = nullptr;
+    // Set when the SNMP tool could not be started and that was reported;
+    // cleared by the next start that succeeds, so a lasting fault is reported once.
+    bool polling_start_failed = false;
+    // Set while writes to the log file fail; one debug line per failing streak.
+    bool log_write_failed = false;
     bool demo = false;
     QTimer *timer_demo = nullptr;
     QStringList demo_data;
@@ -147,6 +153,10 @@ public:
     void set_history_diagram();
     void set_arrows(qint64 up, qint64 down);
     void clear_display();
+    // The arrow pictures, [0] up and [1] down, by picture number 1..3 minus 1;
+    // read from disk once, the files do not change while the program runs.
+    QPixmap arrow_pictures[2][3];
+    bool arrow_pictures_loaded = false;
 
     // --- recording and debug output (record/) ---
     void write_log_file(QString &msg);
@@ -177,6 +187,8 @@ public slots:
     void start_polling();
     void poll_data();
     void analyze_polled_data();
+    void polling_process_error();
+    void polling_process_started();
     void open_dialog();
     void change_udp(QString &input, QString &host, int port_u);
     void change_tcp(QString &input, QString &host_tcp, int port_t);

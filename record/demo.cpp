@@ -1,6 +1,111 @@
+#include "app/settings.h"
 #include "app/vardel.h"
+#include "record/logformat.h"
 
-// Filled in by the subsystem that owns these members.
-void vardel::start_demo(bool) {}
-void vardel::run_demo() {}
-void vardel::demo_polling() {}
+#include <QFile>
+#include <QSerialPort>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace {
+
+const QString log_name = QStringLiteral("vardel_log.txt");
+
+} // namespace
+
+void vardel::start_demo(bool d)
+{
+    if (record) {
+        message_box(QMessageBox::Critical, tr("Fehler"),
+                    tr("Demo Modus kann nicht ausgeführt werden\nwährend Daten aufgezeichnet "
+                       "werden"));
+        actionDemo->setChecked(false);
+        return;
+    }
+
+    demo = d;
+    up_new = 0;
+    down_new = 0;
+    QString zero_up = QStringLiteral("0");
+    QString zero_down = QStringLiteral("0");
+    set_data_rate(zero_up, zero_down);
+
+    if (!d) {
+        timer_demo->stop();
+        label_demo->setText(QString());
+        clear_display();
+        if (data_input == QLatin1String("udp"))
+            udp_connect();
+        else if (data_input == QLatin1String("tcp"))
+            tcp_connect();
+        else if (data_input == QLatin1String("serial"))
+            open();
+        return;
+    }
+
+    write_debug_window(tr("Demo Modus: Daten kommen aus der Log Datei"));
+    label_demo->setStyleSheet(QStringLiteral("QLabel {color : red; }"));
+    label_demo->setText(tr("* Demo Modus *"));
+
+    QFile log(log_name);
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        // While the demo is stuck every tick comes back here: the box is not
+        // opened again while it is still on screen, the debug line repeats.
+        message_box(QMessageBox::Critical, tr("Fehler"),
+                    tr("Log-Datei konnte nicht geöffnet werden \n Demo wird nicht ausgeführt"));
+        write_debug_window(tr("Fehler: Demo Modus kann nicht ausgeführt werden"));
+        return;
+    }
+    const QString text = QString::fromLatin1(log.readAll());
+    log.close();
+
+    demo_data = split_log_records(text);
+    if (demo_data.isEmpty()) {
+        message_box(QMessageBox::Critical, tr("Fehler"), tr("Leere Log-Datei"));
+        return;
+    }
+
+    // Live data and replayed data must not mix. Each flag is cleared before
+    // its channel closes, so the channel's own close handling sees it closed
+    // on purpose and does not try to reconnect.
+    if (bound) {
+        bound = false;
+        udpport->close();
+    }
+    if (tcp_bound) {
+        tcp_bound = false;
+        tcpport->abort();
+        tcpport->close();
+    }
+    if (port_open) {
+        port_open = false;
+        serport->close();
+    }
+
+    clear_display();
+    QString first = demo_data.first();
+    split_lines(first);
+    if (!demo_data.isEmpty())
+        demo_data.removeFirst();
+    timer_demo->start(demo_rate);
+}
+
+void vardel::run_demo()
+{
+    if (demo_data.isEmpty()) {
+        start_demo(demo); // from the top of the file again
+        return;
+    }
+    QString next = demo_data.first();
+    split_lines(next);
+    if (!demo_data.isEmpty())
+        demo_data.removeFirst();
+}
+
+void vardel::demo_polling()
+{
+    if (!demo)
+        return;
+    run_demo();
+}

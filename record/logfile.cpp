@@ -1,5 +1,62 @@
 #include "app/vardel.h"
+#include "record/logformat.h"
 
-// Filled in by the subsystem that owns these members.
-void vardel::log_file(bool) {}
-void vardel::write_log_file(QString &) {}
+#include <QFile>
+
+namespace {
+
+const QString log_name = QStringLiteral("vardel_log.txt");
+
+// Cuts an oversized log back to whole records, so that the replay never
+// starts inside a sentence or a record.
+bool cut_back(QFile &log)
+{
+    QFile reader(log.fileName());
+    if (!reader.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = reader.read(log_keep_limit);
+    reader.close();
+    return log.resize(log_cut_length(head));
+}
+
+} // namespace
+
+void vardel::log_file(bool r)
+{
+    if (demo) {
+        message_box(QMessageBox::Critical, tr("Fehler"),
+                    tr("Demo Modus \nDaten können nicht gespeichert werden"));
+        actionSpeichern->setChecked(false);
+        return;
+    }
+    record = r;
+    repaint(0, 0, 50, 50);
+}
+
+void vardel::write_log_file(QString &msg)
+{
+    msg += QLatin1Char('\n');
+    QFile log(log_name);
+    bool ok = log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    if (ok && log.size() > log_size_limit)
+        ok = cut_back(log);
+    if (ok && log_keeps(msg)) {
+        if (msg.contains(QLatin1String("MGSMIA")))
+            msg += QLatin1String(log_record_end);
+        const QByteArray bytes = msg.toLatin1();
+        ok = log.write(bytes) == bytes.size();
+        ok = log.flush() && ok;
+    }
+    log.close();
+    if (!ok) {
+        // One box at a time (an open one is not opened again) and one debug
+        // line per failing streak; recording goes on and retries each sentence.
+        message_box(QMessageBox::Critical, tr("Fehler"),
+                    tr("Log-Datei kann nicht geschrieben werden"));
+        if (!log_write_failed)
+            write_debug_window(tr("Fehler: Log-Datei kann nicht geschrieben werden"));
+        log_write_failed = true;
+        return;
+    }
+    log_write_failed = false;
+}
