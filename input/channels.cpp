@@ -73,6 +73,9 @@ void vardel::tcp_connected()
     write_debug_window(tr("TCP Verbindung aufgebaut"));
     tcp_check = 60;
     tcp_retry_ms = first_retry_ms;
+    // A line cut off with the old connection is never completed: the new
+    // stream starts at a sentence boundary of its own.
+    inbuf.clear();
     qInfo("Connected!");
 }
 
@@ -117,16 +120,28 @@ void vardel::open()
     }
 }
 
+namespace {
+
+// An unplugged adapter reports a resource error; a line whose other end has
+// hung up (a pseudo-terminal) keeps failing its reads. Either way the port
+// will not deliver again, and left open it would fail on every notification.
+bool device_gone(int error)
+{
+    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+}
+
+} // namespace
+
 void vardel::serial_error(int error)
 {
-    if (error != QSerialPort::ResourceError || !serport->isOpen())
+    if (!device_gone(error) || !serport->isOpen())
         return;
     write_debug_window(tr("Serielle Schnittstelle nicht mehr verfügbar: ")
                        + serport->errorString());
-    // Closed once the port has finished reporting: not from inside its own
-    // notification. A port opened again in the meantime is left alone.
+    // Closed once the port has finished reporting, not from inside its own
+    // notification; a port that was opened again in the meantime stays open.
     QTimer::singleShot(0, serport, [port = serport] {
-        if (port->error() == QSerialPort::ResourceError)
+        if (device_gone(port->error()))
             port->close();
     });
 }
