@@ -75,6 +75,9 @@ void vardel::start_demo(bool d)
     }
     if (tcp_bound) {
         tcp_bound = false;
+        // A reconnect already waiting for its turn would bring live data back.
+        if (tcp_retry_timer)
+            tcp_retry_timer->stop();
         tcpport->abort();
         tcpport->close();
     }

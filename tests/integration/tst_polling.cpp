@@ -1,0 +1,359 @@
+// RX level polling through the SNMP tool: switching it on and off, the
+// argument list the tool receives, a missing tool, and a real snmpget
+// against a real snmpd on 127.0.0.1.
+#include "app/settings.h"
+#include "app/vardel.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char modem_status_oid[] =
+    "1.3.6.1.4.1.8072.1.3.2.3.1.2.11.77.111.100.101.109.83.116.97.116.117.115";
+
+int debug_lines_containing(const vardel &w, const QString &text)
+{
+    return w.debug_window->toPlainText().split(QLatin1Char('\n')).filter(text).size();
+}
+
+// The background of the six signal bars, to see whether a reading painted them.
+QStringList bar_fills(const vardel &w)
+{
+    QStringList fills;
+    for (const QFrame *bar : {w.bar_1, w.bar_2, w.bar_3, w.bar_4, w.bar_5, w.bar_6})
+        fills << QStringLiteral("%1:%2")
+                     .arg(bar->autoFillBackground())
+                     .arg(bar->palette().color(w.backgroundRole()).name(QColor::HexArgb));
+    return fills;
+}
+
+} // namespace
+
+class tst_polling : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString previous_dir = QDir::currentPath();
+    QTemporaryDir dir;
+    std::unique_ptr<vardel> window;
+    // A tool that writes each argument it gets on a line of its own.
+    QString echo_tool;
+    QString echo_output;
+
+    void make_window();
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void button_and_menu_agree_data();
+    void button_and_menu_agree();
+    void arguments_reach_the_tool_as_a_list_data();
+    void arguments_reach_the_tool_as_a_list();
+    void no_tool_in_demo_mode();
+    void missing_tool_reported_once_per_failure();
+    void snmpd_reading_reaches_the_display();
+};
+
+void tst_polling::make_window()
+{
+    window = std::make_unique<vardel>(QStringList());
+}
+
+void tst_polling::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    QDir::setCurrent(dir.path());
+    QFile config(dir.filePath(QStringLiteral("config.txt")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[Configuration for Vardel]\ndata_input = none\n[End]\n");
+    config.close();
+
+    echo_tool = dir.filePath(QStringLiteral("echo-args.sh"));
+    echo_output = dir.filePath(QStringLiteral("args.txt"));
+    QFile tool(echo_tool);
+    QVERIFY(tool.open(QIODevice::WriteOnly));
+    tool.write("#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \""
+               + echo_output.toLocal8Bit() + "\"\n");
+    tool.close();
+    QVERIFY(tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner));
+}
+
+void tst_polling::init()
+{
+    reset_settings();
+    QFile::remove(echo_output);
+}
+
+void tst_polling::cleanup()
+{
+    window.reset();
+}
+
+void tst_polling::cleanupTestCase()
+{
+    QDir::setCurrent(previous_dir);
+}
+
+void tst_polling::button_and_menu_agree_data()
+{
+    QTest::addColumn<QString>("clicks"); // b = button, m = menu entry
+    QTest::addColumn<QString>("show_button");
+    QTest::addColumn<QString>("text_on");
+    QTest::addColumn<bool>("on");
+
+    QTest::newRow("button") << "b"
+                            << "yes"
+                            << "Datenabfrage beenden" << true;
+    QTest::newRow("button twice") << "bb"
+                                  << "yes"
+                                  << "Datenabfrage beenden" << false;
+    QTest::newRow("menu") << "m"
+                          << "yes"
+                          << "Datenabfrage beenden" << true;
+    QTest::newRow("menu twice") << "mm"
+                                << "yes"
+                                << "Datenabfrage beenden" << false;
+    QTest::newRow("menu on, button off") << "mb"
+                                         << "yes"
+                                         << "Datenabfrage beenden" << false;
+    QTest::newRow("button on, menu off") << "bm"
+                                         << "yes"
+                                         << "Datenabfrage beenden" << false;
+    QTest::newRow("on, off, on again") << "bmb"
+                                       << "yes"
+                                       << "Datenabfrage beenden" << true;
+    // A hidden button still follows the menu entry.
+    QTest::newRow("hidden button, menu") << "m"
+                                         << "no"
+                                         << "Datenabfrage beenden" << true;
+    QTest::newRow("hidden button, menu twice") << "mm"
+                                               << "no"
+                                               << "Datenabfrage beenden" << false;
+    // Both texts equal: the entry always ends unchecked, polling never starts.
+    QTest::newRow("equal texts, button") << "b"
+                                         << "yes"
+                                         << "Schnelle Datenabfrage" << false;
+    QTest::newRow("equal texts, menu") << "m"
+                                       << "yes"
+                                       << "Schnelle Datenabfrage" << false;
+}
+
+void tst_polling::button_and_menu_agree()
+{
+    QFETCH(QString, clicks);
+    QFETCH(QString, show_button);
+    QFETCH(QString, text_on);
+    QFETCH(bool, on);
+
+    polling_button = show_button;
+    polling_text_2 = text_on;
+    polling_rate = 60000; // no tick during the test
+    make_window();
+    vardel &w = *window;
+    QCOMPARE(w.ButtonPolling->isHidden(), show_button == QLatin1String("no"));
+    QVERIFY(!w.timer_polling->isActive());
+
+    for (QChar click : clicks) {
+        if (click == QLatin1Char('b'))
+            w.ButtonPolling->click(); // works on a hidden button too
+        else
+            w.actionPolling->trigger();
+        // After every single step the three agree.
+        const bool running = w.timer_polling->isActive();
+        QCOMPARE(w.actionPolling->isChecked(), running);
+        QCOMPARE(w.ButtonPolling->text(), running ? polling_text_2 : polling_text_1);
+    }
+    QCOMPARE(w.timer_polling->isActive(), on);
+    if (on)
+        QCOMPARE(w.timer_polling->interval(), 60000);
+    QCOMPARE(w.actionPolling->text(), polling_text_1);
+    QCOMPARE(debug_lines_containing(w, QStringLiteral("start polling"))
+                 + debug_lines_containing(w, QStringLiteral("stop polling")),
+             int(clicks.size()));
+}
+
+void tst_polling::arguments_reach_the_tool_as_a_list_data()
+{
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<QString>("received");
+
+    QTest::newRow("three words") << "-v 2c x"
+                                 << "[-v]\n[2c]\n[x]\n";
+    QTest::newRow("two blanks give an empty argument") << "a  b"
+                                                       << "[a]\n[]\n[b]\n";
+    QTest::newRow("leading blank") << " a"
+                                   << "[]\n[a]\n";
+    QTest::newRow("trailing blank") << "a "
+                                    << "[a]\n[]\n";
+    // No shell: quoting, substitution and separators stay plain text.
+    QTest::newRow("shell syntax is not interpreted")
+        << "$(touch pwned);touch \"pwned\" `touch pwned`"
+        << "[$(touch]\n[pwned);touch]\n[\"pwned\"]\n[`touch]\n[pwned`]\n";
+}
+
+void tst_polling::arguments_reach_the_tool_as_a_list()
+{
+    QFETCH(QString, args);
+    QFETCH(QString, received);
+
+    make_window();
+    vardel &w = *window;
+    snmp_process = echo_tool;
+    arguments = args;
+    QSignalSpy finished(w.process, &QProcess::finished);
+    w.poll_data();
+    QVERIFY(finished.wait(10000));
+    QFile out(echo_output);
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromLocal8Bit(out.readAll()), received);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("pwned"))));
+}
+
+void tst_polling::no_tool_in_demo_mode()
+{
+    make_window();
+    vardel &w = *window;
+    snmp_process = echo_tool;
+    arguments = QStringLiteral("x");
+    w.demo = true;
+    w.poll_data();
+    QCOMPARE(w.process->state(), QProcess::NotRunning);
+
+    // The same window runs the tool once the demo is over.
+    w.demo = false;
+    w.poll_data();
+    QVERIFY(w.process->state() != QProcess::NotRunning);
+    QVERIFY(w.process->waitForFinished(10000));
+    QVERIFY(QFile::exists(echo_output));
+}
+
+void tst_polling::missing_tool_reported_once_per_failure()
+{
+    polling_rate = 20;
+    make_window();
+    vardel &w = *window;
+    const QString missing = QStringLiteral("/nonexistent/tool");
+    snmp_process = missing;
+
+    w.actionPolling->trigger();
+    QSignalSpy ticks(w.timer_polling, &QTimer::timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 6, 10000);
+    QTRY_COMPARE(debug_lines_containing(w, missing), 1);
+    QCOMPARE(w.polling_start_failed, true);
+
+    // A start that succeeds ends the failure; the next one is reported anew.
+    snmp_process = QStringLiteral("/bin/true");
+    QTRY_VERIFY_WITH_TIMEOUT(!w.polling_start_failed, 10000);
+    snmp_process = missing;
+    ticks.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 6, 10000);
+    QTRY_COMPARE(debug_lines_containing(w, missing), 2);
+
+    w.actionPolling->trigger();
+    QVERIFY(!w.timer_polling->isActive());
+}
+
+void tst_polling::snmpd_reading_reaches_the_display()
+{
+    if (!QFile::exists(QStringLiteral("/usr/sbin/snmpd")))
+        QSKIP("snmpd is not installed");
+
+    // A free port: the system picks it, then snmpd takes it over.
+    quint16 port = 0;
+    {
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+        port = probe.localPort();
+    }
+    QTemporaryDir agent_dir;
+    QVERIFY(agent_dir.isValid());
+    const QString conf = agent_dir.filePath(QStringLiteral("snmpd.conf"));
+    QFile conf_file(conf);
+    QVERIFY(conf_file.open(QIODevice::WriteOnly));
+    conf_file.write(QStringLiteral("agentAddress udp:127.0.0.1:%1\n"
+                                   "rocommunity public 127.0.0.1\n"
+                                   "persistentDir %2\n"
+                                   "extend ModemStatus /bin/echo \"RX level: -71 dBm\"\n")
+                        .arg(port)
+                        .arg(agent_dir.path())
+                        .toLocal8Bit());
+    conf_file.close();
+
+    // Agent and tool keep their state files in the scratch directory.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), agent_dir.path());
+    qputenv("SNMP_PERSISTENT_DIR", agent_dir.path().toLocal8Bit());
+
+    QProcess agent;
+    agent.setProcessEnvironment(env);
+    agent.setStandardOutputFile(agent_dir.filePath(QStringLiteral("snmpd.log")));
+    agent.setStandardErrorFile(agent_dir.filePath(QStringLiteral("snmpd.log")), QIODevice::Append);
+    agent.start(QStringLiteral("/usr/sbin/snmpd"),
+                {QStringLiteral("-f"), QStringLiteral("-Lo"), QStringLiteral("-C"),
+                 QStringLiteral("-c"), conf, QStringLiteral("-p"),
+                 agent_dir.filePath(QStringLiteral("snmpd.pid"))});
+    QVERIFY2(agent.waitForStarted(10000), qPrintable(agent.errorString()));
+    auto stop_agent = qScopeGuard([&agent] {
+        agent.terminate();
+        if (!agent.waitForFinished(5000)) {
+            agent.kill();
+            agent.waitForFinished(5000);
+        }
+    });
+
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+    // Ready once it answers; each try waits a bounded time for the reply.
+    bool answered = false;
+    for (int attempt = 0; attempt < 50 && !answered; ++attempt) {
+        QVERIFY2(agent.state() == QProcess::Running, "snmpd ended");
+        QProcess probe;
+        probe.start(QStringLiteral("snmpget"),
+                    {QStringLiteral("-v"), QStringLiteral("2c"), QStringLiteral("-c"),
+                     QStringLiteral("public"), QStringLiteral("-t"), QStringLiteral("0.2"),
+                     QStringLiteral("-r"), QStringLiteral("0"), address,
+                     QLatin1String(modem_status_oid)});
+        QVERIFY(probe.waitForFinished(10000));
+        answered = probe.exitCode() == 0 && probe.readAllStandardOutput().contains("RX level");
+    }
+    QVERIFY2(answered, "snmpd did not answer");
+
+    polling_rate = 200;
+    make_window();
+    vardel &w = *window;
+    snmp_process = QStringLiteral("snmpget");
+    arguments1 = QStringLiteral("-v 2c -c public");
+    device_ip = address;
+    arguments2 = QLatin1String(modem_status_oid);
+    compose_arguments();
+    const QStringList bars_before = bar_fills(w);
+    QVERIFY(!w.label_rx->text().contains(QLatin1String("-71")));
+
+    w.ButtonPolling->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.label_rx->text(), QStringLiteral("-71 dBm"), 15000);
+    QVERIFY(bar_fills(w) != bars_before);
+    QCOMPARE(w.tray_picture, QStringLiteral("Icons/Icon3.png"));
+    QCOMPARE(w.polling_start_failed, false);
+
+    w.ButtonPolling->click();
+    QVERIFY(!w.timer_polling->isActive());
+    w.process->waitForFinished(10000);
+}
+
+QTEST_MAIN(tst_polling)
+#include "tst_polling.moc"
