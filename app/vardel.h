@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QSystemTrayIcon>
@@ -152,6 +153,10 @@ public:
     void set_history_diagram();
     void set_arrows(qint64 up, qint64 down);
     void clear_display();
+    // The arrow pictures, [0] up and [1] down, by picture number 1..3 minus 1;
+    // read from disk once, the files do not change while the program runs.
+    QPixmap arrow_pictures[2][3];
+    bool arrow_pictures_loaded = false;
 
     // --- recording and debug output (record/) ---
     void write_log_file(QString &msg);

@@ -1,5 +1,29 @@
 #include "app/vardel.h"
 
-// Filled in by the subsystem that owns these members.
-void vardel::update_timer() {}
-void vardel::clear_display() {}
+#include <QFrame>
+#include <QLabel>
+
+void vardel::update_timer()
+{
+    ++sec;
+    label_timer->setText(QString::number(sec) + tr(" Sekunden"));
+    // Readings have stopped on a TCP link: connect anew, then every ten
+    // seconds while none comes.
+    if (tcp_bound && sec == tcp_check) {
+        tcp_check += 10;
+        tcp_connect();
+    }
+}
+
+void vardel::clear_display()
+{
+    for (QFrame *bar : {bar_1, bar_2, bar_3, bar_4, bar_5, bar_6})
+        set_transparent(bar);
+    set_tray_picture(QStringLiteral("Icons/Icon0.png"));
+    for (QLabel *value : {label_mode, label_rx, label_state, label_temp, label_batt})
+        value->setText(tr("keine Daten"));
+    label_up_down->setText(tr("- / - Bytes"));
+    set_arrows(-1, -1);
+    for (QLabel *value : {label_gps1, label_gps2, label_sat})
+        value->setText(tr("keine Daten"));
+}

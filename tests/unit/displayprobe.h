@@ -1,0 +1,82 @@
+// What the display tests read back from the window: the colour that a frame
+// fills its background with, as one letter, and the window itself built in a
+// scratch directory whose config.txt opens no input channel.
+#pragma once
+
+#include "app/settings.h"
+#include "app/vardel.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QPalette>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// 'R', 'Y', 'G' for the three signal colours, '.' for transparent, ' ' for a
+// frame that fills no background, '?' for anything else or for colour groups
+// that disagree.
+inline char fill_letter(const vardel &window, const QFrame *frame)
+{
+    if (!frame->autoFillBackground())
+        return ' ';
+    const QPalette::ColorRole role = window.backgroundRole();
+    const QColor colour = frame->palette().color(QPalette::Active, role);
+    for (QPalette::ColorGroup group : {QPalette::Inactive, QPalette::Disabled})
+        if (frame->palette().color(group, role) != colour)
+            return '?';
+    if (colour == QColor(255, 0, 0, 255))
+        return 'R';
+    if (colour == QColor(255, 204, 0, 255))
+        return 'Y';
+    if (colour == QColor(85, 255, 0, 255))
+        return 'G';
+    if (colour.alpha() == 0)
+        return '.';
+    return '?';
+}
+
+// bar_1 to bar_6, left to right.
+inline QString bar_letters(const vardel &window)
+{
+    QString letters;
+    for (const QFrame *bar :
+         {window.bar_1, window.bar_2, window.bar_3, window.bar_4, window.bar_5, window.bar_6})
+        letters += QLatin1Char(fill_letter(window, bar));
+    return letters;
+}
+
+// The cells of one history column, level 0 (bottom) to level 5.
+inline QString column_letters(const vardel &window, int column)
+{
+    QString letters;
+    for (int level = 0; level < 6; ++level)
+        letters += QLatin1Char(fill_letter(window, *window.h_diagram[column][level]));
+    return letters;
+}
+
+// A window with default settings, started in its own directory.
+struct DisplayFixture
+{
+    QString previous_dir = QDir::currentPath();
+    QTemporaryDir dir;
+    std::unique_ptr<vardel> window;
+
+    DisplayFixture()
+    {
+        reset_settings();
+        QDir::setCurrent(dir.path());
+        QFile config(dir.filePath(QStringLiteral("config.txt")));
+        if (config.open(QIODevice::WriteOnly))
+            config.write("[Configuration for Vardel]\ndata_input = none\n[End]\n");
+        config.close();
+        window = std::make_unique<vardel>(QStringList());
+    }
+    ~DisplayFixture()
+    {
+        window.reset();
+        QDir::setCurrent(previous_dir);
+    }
+};
