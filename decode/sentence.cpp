@@ -1,23 +1,35 @@
 #include "sentence.h"
 
-quint8 sentence_checksum(QByteArrayView text)
+namespace {
+
+// Byte of one character in the local 8-bit encoding: characters outside
+// Latin-1 become '?', so they can only ever be part of a failing sentence.
+inline quint8 byte_of(char c)
+{
+    return quint8(c);
+}
+inline quint8 byte_of(QChar c)
+{
+    return c.unicode() > 0xff ? quint8('?') : quint8(c.unicode());
+}
+
+template <typename View> quint8 checksum_of(View text)
 {
     quint8 sum = 0;
     bool counting = false;
-    for (const char c : text) {
-        if (c == '*')
+    for (const auto c : text) {
+        const quint8 b = byte_of(c);
+        if (b == '*')
             break;
-        if (c == '$')
+        if (b == '$')
             counting = true;
         else if (counting)
-            sum ^= quint8(c);
+            sum ^= b;
     }
     return sum;
 }
 
-namespace {
-
-int hex_value(char c)
+int hex_value(quint8 c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -28,26 +40,48 @@ int hex_value(char c)
     return -1;
 }
 
+inline qsizetype find_star(QByteArrayView text)
+{
+    return text.indexOf('*');
+}
+inline qsizetype find_star(QStringView text)
+{
+    return text.indexOf(u'*');
+}
+
+template <typename View> bool checksum_ok(View text)
+{
+    const qsizetype star = find_star(text);
+    const View digits = star >= 0 ? text.sliced(star + 1) : text;
+    if (digits.size() != 2)
+        return false;
+    const int high = hex_value(byte_of(digits[0]));
+    const int low = hex_value(byte_of(digits[1]));
+    if (high < 0 || low < 0)
+        return false;
+    return checksum_of(text) == quint8(high * 16 + low);
+}
+
 } // namespace
+
+quint8 sentence_checksum(QByteArrayView text)
+{
+    return checksum_of(text);
+}
+
+quint8 sentence_checksum(QStringView text)
+{
+    return checksum_of(text);
+}
 
 bool sentence_checksum_ok(QByteArrayView text)
 {
-    const qsizetype star = text.indexOf('*');
-    const QByteArrayView digits = star >= 0 ? text.sliced(star + 1) : text;
-    if (digits.size() != 2)
-        return false;
-    const int high = hex_value(digits[0]);
-    const int low = hex_value(digits[1]);
-    if (high < 0 || low < 0)
-        return false;
-    return sentence_checksum(text) == quint8(high * 16 + low);
+    return checksum_ok(text);
 }
 
 bool sentence_checksum_ok(QStringView text)
 {
-    // Characters outside Latin-1 become '?' as in the local 8-bit encoding of
-    // the original; they can only ever be part of a failing sentence.
-    return sentence_checksum_ok(QByteArrayView(text.toLatin1()));
+    return checksum_ok(text);
 }
 
 QByteArray make_sentence(QByteArrayView body)
@@ -62,4 +96,24 @@ QByteArray make_sentence(QByteArrayView body)
     out += digits[sum >> 4];
     out += digits[sum & 15];
     return out;
+}
+
+SentenceFields::SentenceFields(QStringView msg)
+{
+    // Only the last field is cut at "*": an earlier field keeps a "*" that
+    // belongs to its text.
+    const qsizetype last_comma = msg.lastIndexOf(u',');
+    const qsizetype star = msg.indexOf(u'*', last_comma + 1);
+    const QStringView body = star >= 0 ? msg.first(star) : msg;
+
+    qsizetype start = 0;
+    while (n < kept) {
+        const qsizetype comma = body.indexOf(u',', start);
+        if (comma < 0) {
+            fields[n++] = body.sliced(start);
+            break;
+        }
+        fields[n++] = body.sliced(start, comma - start);
+        start = comma + 1;
+    }
 }
