@@ -1,13 +1,79 @@
 #include "app/vardel.h"
+#include "decode/coordinates.h"
 
-// Filled in by the subsystem that owns these members.
-void vardel::get_coord(QStringList &) {}
-double vardel::get_deg_dec(QString &)
+#include <QDesktopServices>
+
+namespace {
+
+// Field i of a fix; a sentence cut short reads as empty fields.
+QStringView fix_field(const QStringList &msg_data, int i)
 {
-    return 0.0;
+    return i < msg_data.size() ? QStringView(msg_data.at(i)) : QStringView();
 }
-QString vardel::get_deg_min_sec(QString &)
+
+} // namespace
+
+void vardel::get_coord(QStringList &msg_data)
 {
-    return QString();
+    // 08 shows as 8 and 00 as 0; a lone 0 keeps its digit.
+    const QStringView sat = fix_field(msg_data, 7);
+    if (sat.isEmpty())
+        label_sat->setText(tr("keine Daten"));
+    else
+        label_sat->setText(
+            (sat.size() > 1 && sat.startsWith(u'0') ? sat.sliced(1) : sat).toString());
+
+    const QStringView latitude = fix_field(msg_data, 2);
+    if (latitude.isEmpty()) {
+        label_gps1->setText(tr("keine Daten"));
+        label_gps2->setText(tr("keine Daten"));
+        lat_dec = 0;
+        long_dec = 0;
+        return;
+    }
+    QString lat_dms = degreesMinutesSeconds(latitude);
+    lat_dec = degreesDecimal(latitude);
+    const QStringView ns = fix_field(msg_data, 3);
+    lat_dms += ns;
+    if (ns == u"S")
+        lat_dec = -lat_dec;
+
+    const QStringView longitude = fix_field(msg_data, 4);
+    QString long_dms = degreesMinutesSeconds(longitude);
+    long_dec = degreesDecimal(longitude);
+    const QStringView ew = fix_field(msg_data, 5);
+    // "O" for Ost.
+    if (ew == u"E")
+        long_dms += u'O';
+    else
+        long_dms += ew;
+    if (ew == u"W")
+        long_dec = -long_dec;
+
+    label_gps1->setText(lat_dms);
+    label_gps2->setText(long_dms);
 }
-void vardel::show_gps_pos() {}
+
+double vardel::get_deg_dec(QString &deg_min)
+{
+    const double degrees = degreesDecimal(deg_min);
+    deg_min = minutesPart(deg_min).toString();
+    return degrees;
+}
+
+QString vardel::get_deg_min_sec(QString &deg_min)
+{
+    QString text = degreesMinutesSeconds(deg_min);
+    deg_min = minuteFraction(deg_min);
+    return text;
+}
+
+void vardel::show_gps_pos()
+{
+    if (lat_dec == 0 && long_dec == 0) {
+        message_box(QMessageBox::Information, tr("Fehler"),
+                    tr("Aktuelle Position ist nicht verfügbar"));
+        return;
+    }
+    QDesktopServices::openUrl(mapUrl(lat_dec, long_dec));
+}
