@@ -1,6 +1,98 @@
+#include "app/settings.h"
 #include "app/vardel.h"
 
-// Filled in by the subsystem that owns these members.
-void vardel::set_dr(QString) {}
-void vardel::reset_dr() {}
-void vardel::open_dr_display() {}
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <QScreen>
+#include <QTextEdit>
+#include <QUdpSocket>
+
+namespace {
+
+// The report lines the window lists under its heading.
+constexpr int dr_max_lines = 12;
+constexpr quint16 dr_reset_port = 13181;
+
+// Last blank-separated word of a report line (the whole line without blank).
+QString last_word(QStringView line)
+{
+    return line.sliced(line.lastIndexOf(u' ') + 1).toString();
+}
+
+} // namespace
+
+void vardel::set_dr(QString dr_info)
+{
+    const qsizetype star = dr_info.indexOf(u'*');
+    if (star >= 0)
+        dr_info.truncate(star);
+
+    const QString heading = QStringLiteral("Sensor Data:");
+    if (count == 0) {
+        dr_display->append(heading);
+        count = 1;
+    }
+    if (dr_info.contains(u"Sensor Data") && !dr_info.contains(u"Used")) {
+        // The start of a new sensor data block: the list starts afresh.
+        dr_display->clear();
+        dr_display->append(heading);
+        count = 1;
+    } else {
+        if (count > dr_max_lines) {
+            dr_display->clear();
+            dr_display->append(heading);
+            count = 1;
+        }
+        dr_display->append(dr_info);
+        ++count;
+    }
+
+    if (dr_info.contains(u"Scale Factor Ticks"))
+        label_cali1->setText(last_word(dr_info));
+    if (dr_info.contains(u"Scale Factor Gyro"))
+        label_cali2->setText(last_word(dr_info));
+    if (dr_info.contains(u"Bias Gyro"))
+        label_cali3->setText(last_word(dr_info));
+
+    if (dr_info.contains(u"Sensor Failure")) {
+        const qsizetype colon = dr_info.indexOf(u':');
+        QString sensor = colon >= 0 ? dr_info.sliced(colon) : dr_info;
+        sensor.remove(u':');
+        // Only a bare "-" means all is well; a blank before it is a failure.
+        if (sensor == u"-") {
+            label_sensor->setStyleSheet(QStringLiteral("QLabel {color : green; }"));
+            label_sensor->setText(tr("Status ok"));
+        } else {
+            label_sensor1->setText(tr("Sensor Störung:"));
+            label_sensor->setStyleSheet(QStringLiteral("QLabel {color : red; }"));
+            label_sensor->setText(sensor);
+        }
+    }
+}
+
+void vardel::reset_dr()
+{
+    // Goes to the router whatever input channel is in use; the unit does not
+    // answer, and a failed send is not reported.
+    dr_udp_socket = new QUdpSocket(this);
+    dr_udp_socket->writeDatagram(QByteArrayLiteral("ekfreset"), QHostAddress(device_ip),
+                                 dr_reset_port);
+    delete dr_udp_socket;
+    dr_udp_socket = nullptr;
+}
+
+void vardel::open_dr_display()
+{
+    const QScreen *desktop = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int desktop_width = desktop ? desktop->geometry().width() : 0;
+    const int main_width = width();
+    const int dr_width = dr_widget->width();
+    // Beside the main window, on the side where the desktop has room.
+    if (desktop_width - 40 - (main_width + dr_width) < x())
+        dr_widget->move(x() - (dr_width + 20), y());
+    else
+        dr_widget->move(x() + main_width + 20, y());
+    dr_widget->show();
+    dr_widget->raise();
+    dr_widget->activateWindow();
+}

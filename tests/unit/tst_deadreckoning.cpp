@@ -1,0 +1,171 @@
+// Dead-reckoning reports: the list in the dead-reckoning window, the
+// calibration and sensor labels, and where the window opens.
+#include "decodewindow.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+QStringList numbered(const QString &stem, int n)
+{
+    QStringList lines;
+    for (int i = 1; i <= n; ++i)
+        lines.append(stem + QString::number(i));
+    return lines;
+}
+
+} // namespace
+
+class tst_deadreckoning : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void list_data();
+    void list();
+    void labels_data();
+    void labels();
+    void caption_stays_after_recovery();
+    void placement_data();
+    void placement();
+};
+
+void tst_deadreckoning::list_data()
+{
+    QTest::addColumn<QStringList>("reports");
+    QTest::addColumn<QStringList>("shown"); // lines of the window, heading included
+    QTest::addColumn<int>("count");
+
+    const QString heading = QStringLiteral("Sensor Data:");
+    QTest::newRow("first line gets the heading")
+        << QStringList{"EKF running"} << QStringList{heading, "EKF running"} << 2;
+    QTest::newRow("checksum cut") << QStringList{"EKF running*5A"}
+                                  << QStringList{heading, "EKF running"} << 2;
+    QTest::newRow("twelve lines fill the window")
+        << numbered("line ", 12) << QStringList{heading} + numbered("line ", 12) << 13;
+    QTest::newRow("the thirteenth starts afresh")
+        << numbered("line ", 13) << QStringList{heading, "line 13"} << 2;
+    QTest::newRow("twenty-five lines wrap twice")
+        << numbered("line ", 25) << QStringList{heading, "line 25"} << 2;
+    QTest::newRow("sensor data line starts a new block")
+        << QStringList{"a", "b", "Sensor Data follows"} << QStringList{heading} << 1;
+    QTest::newRow("used sensor data is listed")
+        << QStringList{"Sensor Data follows", "Sensor Data Used: odometer"}
+        << QStringList{heading, "Sensor Data Used: odometer"} << 2;
+}
+
+void tst_deadreckoning::list()
+{
+    QFETCH(QStringList, reports);
+    QFETCH(QStringList, shown);
+    QFETCH(int, count);
+    DecodeWindow w;
+    QCOMPARE(w->count, 0);
+    for (const QString &report : reports)
+        w->set_dr(report);
+    QCOMPARE(w->dr_display->toPlainText().split('\n'), shown);
+    QCOMPARE(w->count, count);
+}
+
+void tst_deadreckoning::labels_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QStringList>("changes"); // "widget=text"; all others stay
+
+    QTest::newRow("ticks") << "Scale Factor Ticks: 1.0023" << QStringList{"label_cali1=1.0023"};
+    QTest::newRow("gyro scale") << "Scale Factor Gyro 0.998" << QStringList{"label_cali2=0.998"};
+    QTest::newRow("gyro bias") << "Bias Gyro = -0.0012" << QStringList{"label_cali3=-0.0012"};
+    QTest::newRow("one line, two values")
+        << "Scale Factor Ticks and Bias Gyro 5" << QStringList{"label_cali1=5", "label_cali3=5"};
+    QTest::newRow("no blank after the name") << "Bias Gyro" << QStringList{"label_cali3=Gyro"};
+    QTest::newRow("sensor ok") << "Sensor Failure:-"
+                               << QStringList{"label_sensor=Status ok",
+                                              "style=QLabel {color : green; }"};
+    QTest::newRow("blank before the dash is a failure")
+        << "Sensor Failure: -"
+        << QStringList{"label_sensor= -",
+                       "label_sensor1=Sensor Störung:", "style=QLabel {color : red; }"};
+    QTest::newRow("named failure")
+        << "Sensor Failure: Gyro"
+        << QStringList{"label_sensor= Gyro",
+                       "label_sensor1=Sensor Störung:", "style=QLabel {color : red; }"};
+    QTest::newRow("every colon goes")
+        << "Sensor Failure: a:b"
+        << QStringList{"label_sensor= ab",
+                       "label_sensor1=Sensor Störung:", "style=QLabel {color : red; }"};
+    QTest::newRow("no colon at all")
+        << "Sensor Failure -"
+        << QStringList{"label_sensor=Sensor Failure -",
+                       "label_sensor1=Sensor Störung:", "style=QLabel {color : red; }"};
+    QTest::newRow("names are case-sensitive") << "scale factor ticks 2" << QStringList{};
+    QTest::newRow("plain report") << "EKF converged" << QStringList{};
+}
+
+void tst_deadreckoning::labels()
+{
+    QFETCH(QString, report);
+    QFETCH(QStringList, changes);
+    DecodeWindow w;
+    QMap<QString, QString> expected{
+        {"label_cali1", w->label_cali1->text()},     {"label_cali2", w->label_cali2->text()},
+        {"label_cali3", w->label_cali3->text()},     {"label_sensor", w->label_sensor->text()},
+        {"label_sensor1", w->label_sensor1->text()}, {"style", w->label_sensor->styleSheet()}};
+    for (const QString &change : changes) {
+        const qsizetype eq = change.indexOf('=');
+        QVERIFY(expected.contains(change.left(eq)));
+        expected[change.left(eq)] = change.mid(eq + 1);
+    }
+
+    w->set_dr(report);
+
+    QCOMPARE(w->label_cali1->text(), expected["label_cali1"]);
+    QCOMPARE(w->label_cali2->text(), expected["label_cali2"]);
+    QCOMPARE(w->label_cali3->text(), expected["label_cali3"]);
+    QCOMPARE(w->label_sensor->text(), expected["label_sensor"]);
+    QCOMPARE(w->label_sensor1->text(), expected["label_sensor1"]);
+    QCOMPARE(w->label_sensor->styleSheet(), expected["style"]);
+    // Every report is listed, whatever it matched.
+    QVERIFY(w->dr_display->toPlainText().endsWith(report));
+}
+
+void tst_deadreckoning::caption_stays_after_recovery()
+{
+    DecodeWindow w;
+    w->set_dr(QStringLiteral("Sensor Failure: odometer"));
+    w->set_dr(QStringLiteral("Sensor Failure:-"));
+    QCOMPARE(w->label_sensor->text(), QStringLiteral("Status ok"));
+    QCOMPARE(w->label_sensor->styleSheet(), QStringLiteral("QLabel {color : green; }"));
+    QCOMPARE(w->label_sensor1->text(), QString::fromUtf8("Sensor Störung:"));
+}
+
+void tst_deadreckoning::placement_data()
+{
+    QTest::addColumn<bool>("near_right_edge");
+    QTest::newRow("room on the right") << false;
+    QTest::newRow("near the right edge") << true;
+}
+
+void tst_deadreckoning::placement()
+{
+    QFETCH(bool, near_right_edge);
+    DecodeWindow w;
+    const QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    const int desktop = screen->geometry().width();
+    const int x = near_right_edge ? desktop - w->width() - 10 : 5;
+    w->move(x, 30);
+    QCOMPARE(w->x(), x);
+
+    w->actionDRInfo->trigger();
+
+    QVERIFY(w->dr_widget->isVisible());
+    const int dr_width = w->dr_widget->width();
+    QCOMPARE(w->dr_widget->pos(),
+             near_right_edge ? QPoint(x - dr_width - 20, 30) : QPoint(x + w->width() + 20, 30));
+}
+
+QTEST_MAIN(tst_deadreckoning)
+#include "tst_deadreckoning.moc"
