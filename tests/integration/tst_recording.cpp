@@ -1,0 +1,226 @@
+// Recording accepted sentences into vardel_log.txt: the bytes of the file,
+// the cut-back of an oversized file, a log file that cannot be written, and
+// the refusal during a demo.
+#include "app/settings.h"
+#include "app/vardel.h"
+#include "decode/sentence.h"
+#include "record/logformat.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray line(const char *body)
+{
+    return make_sentence(body) + "\r\n";
+}
+
+int debug_lines_containing(const vardel &w, const QString &text)
+{
+    return w.debug_window->toPlainText().split(QLatin1Char('\n')).filter(text).size();
+}
+
+int open_boxes(const vardel &w)
+{
+    int open = 0;
+    for (const QMessageBox *box : w.findChildren<QMessageBox *>())
+        open += box->isVisible();
+    return open;
+}
+
+QByteArray file_bytes(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_recording : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString previous_dir = QDir::currentPath();
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<vardel> window;
+
+    void feed(const QByteArray &bytes)
+    {
+        QByteArray chunk = bytes;
+        window->add_data(chunk);
+    }
+
+private slots:
+    void init();
+    void cleanup();
+
+    void file_holds_sentences_and_record_ends();
+    void recording_mark_follows_record();
+    void oversized_file_is_cut_to_whole_records_data();
+    void oversized_file_is_cut_to_whole_records();
+    void failing_file_reports_once_and_recovers();
+    void recording_refused_during_demo();
+};
+
+void tst_recording::init()
+{
+    reset_settings();
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    QDir::setCurrent(dir->path());
+    QFile config(dir->filePath(QStringLiteral("config.txt")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[Configuration for Vardel]\ndata_input = none\n[End]\n");
+    config.close();
+    window = std::make_unique<vardel>(QStringList());
+}
+
+void tst_recording::cleanup()
+{
+    window.reset();
+    QDir::setCurrent(previous_dir);
+    dir.reset();
+}
+
+void tst_recording::file_holds_sentences_and_record_ends()
+{
+    vardel &w = *window;
+    const QByteArray rx = make_sentence("GPTXT,MGSTA,-67,1,35");
+    const QByteArray gga = make_sentence("GPGGA,120000.00,4722.6140,N,00832.5020,E,1,07");
+    const QByteArray end = make_sentence("GPTXT,MGSMIA,1");
+
+    feed(line("GPTXT,MGSTA,-80,1,30")); // before recording: not in the file
+    w.actionSpeichern->trigger();
+    QVERIFY(w.record);
+    feed(rx + "\r\n");
+    feed(line("GPRMC,120000,A"));         // another family: never recorded
+    feed("$GPTXT,MGSTA,-50,1,30*00\r\n"); // bad checksum: never recorded
+    feed(gga + "\r\n");
+    feed(end + "\r\n");
+    feed(line("ABC,MGSMIA")); // record type of a foreign family: no marker either
+    w.actionSpeichern->trigger();
+    QVERIFY(!w.record);
+    feed(line("GPTXT,MGSTA,-81,1,30")); // paused
+    w.actionSpeichern->trigger();
+    feed(rx + "\r\n"); // resumed: appended to the same file
+
+    const QByteArray expected =
+        rx + "\n" + gga + "\n" + end + "\n" + "\n\r***end of data***\n\r" + rx + "\n";
+    QCOMPARE(file_bytes(QStringLiteral("vardel_log.txt")), expected);
+    QCOMPARE(w.label_rx->text(), QStringLiteral("-67 dBm")); // logged and decoded
+}
+
+void tst_recording::recording_mark_follows_record()
+{
+    vardel &w = *window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QPoint dot(14, 32);
+    QVERIFY(w.grab().toImage().pixelColor(dot) != QColor(Qt::red));
+    w.actionSpeichern->trigger();
+    QCOMPARE(w.grab().toImage().pixelColor(dot), QColor(Qt::red));
+    w.actionSpeichern->trigger();
+    QVERIFY(w.grab().toImage().pixelColor(dot) != QColor(Qt::red));
+}
+
+void tst_recording::oversized_file_is_cut_to_whole_records_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("marker_end"); // 0: no marker in the file
+    QTest::addColumn<int>("kept");
+
+    QTest::newRow("exactly at the limit: untouched") << 200000 << 99990 << 200000;
+    QTest::newRow("one byte over: back to the record end") << 200001 << 99990 << 99990;
+    QTest::newRow("record ends exactly at the keep limit") << 200001 << 100000 << 100000;
+    QTest::newRow("record ends one byte past it") << 200001 << 100001 << 0;
+    QTest::newRow("no record end at all: emptied") << 250000 << 0 << 0;
+}
+
+void tst_recording::oversized_file_is_cut_to_whole_records()
+{
+    QFETCH(int, size);
+    QFETCH(int, marker_end);
+    QFETCH(int, kept);
+
+    const QByteArray marker = log_record_end_bytes();
+    QByteArray content;
+    if (marker_end > 0)
+        content = QByteArray(marker_end - marker.size(), 'a') + marker;
+    content += QByteArray(size - content.size(), 'b');
+    {
+        QFile log(QStringLiteral("vardel_log.txt"));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        QCOMPARE(log.write(content), qint64(size));
+    }
+
+    vardel &w = *window;
+    w.actionSpeichern->trigger();
+    const QByteArray sentence = make_sentence("GPTXT,MGSTA,-67,1,35");
+    feed(sentence + "\r\n");
+    QCOMPARE(file_bytes(QStringLiteral("vardel_log.txt")), content.left(kept) + sentence + "\n");
+}
+
+void tst_recording::failing_file_reports_once_and_recovers()
+{
+    vardel &w = *window;
+    // A directory in the file's place: it cannot be opened for writing.
+    QVERIFY(QDir().mkdir(QStringLiteral("vardel_log.txt")));
+    w.actionSpeichern->trigger();
+    const QString failure = QStringLiteral("Log-Datei kann nicht geschrieben werden");
+    for (int i = 0; i < 5; ++i)
+        feed(line("GPTXT,MGSTA,-67,1,35"));
+    QCOMPARE(open_boxes(w), 1);
+    QCOMPARE(debug_lines_containing(w, failure), 1);
+    QVERIFY(w.record);
+
+    // Writable again: recording goes on with the next sentence.
+    QVERIFY(QDir().rmdir(QStringLiteral("vardel_log.txt")));
+    const QByteArray sentence = make_sentence("GPTXT,MGSTA,-60,1,35");
+    feed(sentence + "\r\n");
+    QCOMPARE(file_bytes(QStringLiteral("vardel_log.txt")), sentence + "\n");
+
+    // A new failure is a new streak: one more line, still one box.
+    QVERIFY(QFile::remove(QStringLiteral("vardel_log.txt")));
+    QVERIFY(QDir().mkdir(QStringLiteral("vardel_log.txt")));
+    for (int i = 0; i < 3; ++i)
+        feed(line("GPTXT,MGSTA,-67,1,35"));
+    QCOMPARE(debug_lines_containing(w, failure), 2);
+    QCOMPARE(open_boxes(w), 1);
+}
+
+void tst_recording::recording_refused_during_demo()
+{
+    MessageRecorder boxes;
+    vardel &w = *window;
+    {
+        QFile log(QStringLiteral("vardel_log.txt"));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write(make_sentence("GPTXT,MGSTA,-67,1,35") + "\n");
+    }
+    w.actionDemo->trigger();
+    QVERIFY(w.demo);
+    const QByteArray before = file_bytes(QStringLiteral("vardel_log.txt"));
+
+    w.actionSpeichern->trigger();
+    QCOMPARE(boxes.texts(),
+             QStringList{QStringLiteral("Demo Modus \nDaten können nicht gespeichert werden")});
+    QCOMPARE(boxes.boxes.first().title, QStringLiteral("Fehler"));
+    QCOMPARE(boxes.boxes.first().icon, QMessageBox::Critical);
+    QVERIFY(!w.actionSpeichern->isChecked());
+    QVERIFY(!w.record);
+    w.run_demo(); // replayed records never reach the file
+    QCOMPARE(file_bytes(QStringLiteral("vardel_log.txt")), before);
+}
+
+QTEST_MAIN(tst_recording)
+#include "tst_recording.moc"
