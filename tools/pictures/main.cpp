@@ -14,27 +14,33 @@ const QColor yellow(255, 204, 0);
 const QColor green(85, 255, 0);
 
 // A bar graph of five bars, `lit` of them filled in the colour of the level.
-QImage bars(int size, int lit)
+// The tray shows it at 16 or 22 pixels, so it is drawn for that: bars and
+// gaps on even pixels of the 32-pixel picture (whole pixels at 16), the
+// lowest bar half the full height, unlit bars a solid middle grey that reads
+// on light and dark panels alike, lit bars opaque with a darker rim.
+QImage bars(int lit)
 {
+    const int size = 32;
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
     const QColor colour = lit <= 2 ? red : lit == 3 ? yellow : green;
-    const double step = size / 5.0;
     for (int i = 0; i < 5; ++i) {
-        const int x = int(i * step + 0.5);
-        const int w = qMax(2, int(step - 1));
-        const int h = qMax(3, int((i + 1) * size / 5.0 + 0.5));
-        const QRect r(x, size - h, w, h);
+        const int h = 16 + 4 * i;
+        const QRect r(2 + 6 * i, size - h, 4, h);
         if (i < lit) {
             p.fillRect(r, colour);
-            p.setPen(colour.darker(160));
         } else {
-            p.fillRect(r, QColor(0, 0, 0, 40));
-            p.setPen(QColor(90, 90, 90));
+            p.fillRect(r, QColor(128, 128, 128, 170));
         }
-        p.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+    if (lit == 0) {
+        // No data: a cross in the empty corner above the low bars.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(128, 128, 128), 3.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(3, 3), QPointF(11, 11));
+        p.drawLine(QPointF(11, 3), QPointF(3, 11));
     }
     return image;
 }
@@ -118,8 +124,8 @@ int main(int argc, char **argv)
     out.mkpath(QStringLiteral("data"));
     bool ok = true;
     for (int lit = 0; lit <= 5; ++lit)
-        ok &= save(bars(32, lit), out.filePath(QStringLiteral("Icons/Icon%1.png").arg(lit)));
-    ok &= save(bars(32, 4), out.filePath(QStringLiteral("Icons/AppIcon.ico")), "ICO");
+        ok &= save(bars(lit), out.filePath(QStringLiteral("Icons/Icon%1.png").arg(lit)));
+    ok &= save(bars(4), out.filePath(QStringLiteral("Icons/AppIcon.ico")), "ICO");
     for (int state = 1; state <= 3; ++state) {
         ok &= save(arrow(true, state),
                    out.filePath(QStringLiteral("data/Pfeilup_%1.png").arg(state)));
