@@ -1,0 +1,205 @@
+// Reading config.txt: which section counts, how keys and values are taken,
+// and what the window reports for a missing or wrong file.
+#include "app/config.h"
+#include "app/settings.h"
+#include "app/vardel.h"
+#include "testsupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+QString read_section(const QByteArray &text)
+{
+    QByteArray copy = text;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    return find_config_section(buffer);
+}
+
+} // namespace
+
+class tst_config : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { reset_settings(); }
+
+    void section_data();
+    void section();
+    void keys_data();
+    void keys();
+    void arguments_follow_address();
+    void window_reports_missing_file();
+    void window_reports_wrong_file();
+    void window_reads_file();
+};
+
+void tst_config::section_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("recognised");
+    QTest::addColumn<QString>("input"); // data_input afterwards
+
+    QTest::newRow("minimal") << QByteArray(
+        "[Configuration for Vardel]\ndata_input = tcp  # udp, tcp "
+        "or serial\ndevice_ip = 192.168.1.3\n[End]\n")
+                             << true << "tcp";
+    QTest::newRow("crlf line ends")
+        << QByteArray("[Configuration for Vardel]\r\ndata_input = serial\r\n[End]\r\n") << true
+        << "serial";
+    QTest::newRow("no closing line")
+        << QByteArray("[Configuration for Vardel]\ndata_input = tcp\n") << false << "udp";
+    QTest::newRow("lower-case header")
+        << QByteArray("[configuration for vardel]\ndata_input = tcp\n[End]\n") << false << "udp";
+    QTest::newRow("text after header")
+        << QByteArray("[Configuration for Vardel] v2\ndata_input = tcp\n[x]\n") << true << "tcp";
+    QTest::newRow("other sections around") << QByteArray(
+        "[Other]\ndata_input = serial\n[Configuration for Vardel]\ndata_input = tcp\n[More]\n"
+        "data_input = serial\n") << true << "tcp";
+    QTest::newRow("two sections, second wins")
+        << QByteArray("[Configuration for Vardel]\ndata_input = tcp\n[End]\n"
+                      "[Configuration for Vardel]\ndata_input = serial\n[End]\n")
+        << true << "serial";
+    QTest::newRow("repeated header closes the first")
+        << QByteArray("[Configuration for Vardel]\ndata_input = tcp\n[Configuration for Vardel]\n"
+                      "data_input = serial\n")
+        << true << "tcp";
+    QTest::newRow("empty file") << QByteArray() << false << "udp";
+}
+
+void tst_config::section()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, recognised);
+    QFETCH(QString, input);
+
+    const QString section = read_section(file);
+    QCOMPARE(!section.isNull(), recognised);
+    if (recognised)
+        apply_config_section(section);
+    QCOMPARE(data_input, input);
+}
+
+void tst_config::keys_data()
+{
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("no blanks around =") << "device_ip=10.0.0.7"
+                                        << "device_ip" << QVariant("10.0.0.7");
+    QTest::newRow("inner blanks folded") << "arguments1 =   -v   2c  -c x  "
+                                         << "arguments1" << QVariant("-v 2c -c x");
+    QTest::newRow("comment after value") << "udp_port = 4000 # local port"
+                                         << "udp_port" << QVariant(4000);
+    QTest::newRow("hash ends value") << "serial_port = COM3#9"
+                                     << "serial_port" << QVariant("COM3");
+    QTest::newRow("not an integer gives 0") << "polling_rate = 500 ms"
+                                            << "polling_rate" << QVariant(0);
+    QTest::newRow("negative threshold") << "bar_1_2 = -95"
+                                        << "bar_1_2" << QVariant(-95);
+    QTest::newRow("upper-case channel kept") << "data_input = TCP"
+                                             << "data_input" << QVariant("TCP");
+    QTest::newRow("comment line sets nothing") << "# data_input = tcp"
+                                               << "data_input" << QVariant("udp");
+    QTest::newRow("last line wins") << "tcp_port = 1\ntcp_port = 2"
+                                    << "tcp_port" << QVariant(2);
+    QTest::newRow("udp_ip sets ip") << "udp_ip = 127.0.0.1"
+                                    << "ip" << QVariant("127.0.0.1");
+    // After a key matched, the later keys are tested against its value.
+    QTest::newRow("value naming a later key") << "snmp_process = data_input=serial"
+                                              << "data_input" << QVariant("serial");
+    QTest::newRow("no = takes whole line") << "bubble no"
+                                           << "bubble" << QVariant("bubble no");
+}
+
+void tst_config::keys()
+{
+    QFETCH(QString, lines);
+    QFETCH(QString, name);
+    QFETCH(QVariant, expected);
+
+    apply_config_section(QStringLiteral("[Configuration for Vardel]\n") + lines
+                         + QStringLiteral("\n[End]\n"));
+    const QHash<QString, QVariant> values = {
+        {"device_ip", device_ip},     {"arguments1", arguments1},     {"udp_port", udp_port},
+        {"serial_port", serial_port}, {"polling_rate", polling_rate}, {"bar_1_2", bar_1_2},
+        {"data_input", data_input},   {"tcp_port", tcp_port},         {"ip", ip},
+        {"bubble", bubble},
+    };
+    QVERIFY2(values.contains(name), qPrintable(name));
+    QCOMPARE(values.value(name).toString(), expected.toString());
+}
+
+void tst_config::arguments_follow_address()
+{
+    apply_config_section(
+        QStringLiteral("[Configuration for Vardel]\ndevice_ip = 10.1.2.3\n[End]\n"));
+    QCOMPARE(arguments, arguments1 + " 10.1.2.3 " + arguments2);
+    apply_config_section(QStringLiteral("[Configuration for Vardel]\narguments2 = 1.2.3\n[End]\n"));
+    QCOMPARE(arguments, QStringLiteral("-v 2c -c DURIDO 10.1.2.3 1.2.3"));
+}
+
+void tst_config::window_reports_missing_file()
+{
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    data_input = QStringLiteral("none"); // keep the test off the network
+    MessageRecorder boxes;
+    vardel w(QStringList{});
+    QCOMPARE(boxes.texts(),
+             QStringList{"Die Konfigurationsdatei konnte nicht geöffnet werden\nEs wird "
+                         "die Standartkonfiguration verwendet"});
+    QCOMPARE(boxes.boxes.first().title, QStringLiteral("Fehler"));
+    QVERIFY(w.debug_window->toPlainText().contains(
+        "Fehler bei der Konfigurationsdatei\nStandartkonfiguration wird verwendet"));
+    QVERIFY(!w.check_config);
+}
+
+void tst_config::window_reports_wrong_file()
+{
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    QFile file(dir.filePath("config.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Configuration for Vardel]\ndata_input = none\nudp_port = 1\n");
+    file.close();
+    data_input = QStringLiteral("none");
+    MessageRecorder boxes;
+    vardel w(QStringList{});
+    QCOMPARE(
+        boxes.texts(),
+        QStringList{"Falsche Konfigurationsdatei\nEs wird die Standartkonfiguration verwendet"});
+    QVERIFY(w.debug_window->toPlainText().contains(
+        "Falsche Konfigurationsdatei\nStandartkonfiguration wird verwendet"));
+    QVERIFY(!w.check_config);
+    QCOMPARE(udp_port, 13179); // nothing of the unrecognised section applies
+}
+
+void tst_config::window_reads_file()
+{
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    QFile file(dir.filePath("config.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Configuration for Vardel]\ndata_input = none\npolling_button = no\n"
+               "polling_text_1 = Los\n[End]\n");
+    file.close();
+    MessageRecorder boxes;
+    vardel w(QStringList{});
+    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY(w.check_config);
+    QCOMPARE(w.ButtonPolling->text(), QStringLiteral("Los"));
+    QCOMPARE(w.actionPolling->text(), QStringLiteral("Los"));
+    QVERIFY(w.ButtonPolling->isHidden());
+}
+
+QTEST_MAIN(tst_config)
+#include "tst_config.moc"

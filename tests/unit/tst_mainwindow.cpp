@@ -1,0 +1,218 @@
+// The main window's frame: start hidden, panels and window size, closing to
+// the tray, view settings across runs, fixed position, About and help.
+#include "app/settings.h"
+#include "app/vardel.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QtTest>
+
+class tst_mainwindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    MessageRecorder boxes;
+
+    void write_config(const QByteArray &extra = {})
+    {
+        QFile config(dir.filePath("config.txt"));
+        QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write("[Configuration for Vardel]\ndata_input = none\n" + extra + "[End]\n");
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void starts_hidden_with_tray();
+    void panels_follow_view_actions();
+    void close_hides_to_tray_data();
+    void close_hides_to_tray();
+    void close_without_tray_closes();
+    void view_settings_round_trip();
+    void fixed_position_is_clamped();
+    void recording_mark();
+    void about_box();
+    void help_window_is_one_window();
+};
+
+void tst_mainwindow::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    QDir::setCurrent(dir.path());
+}
+
+void tst_mainwindow::init()
+{
+    reset_settings();
+    write_config();
+    QSettings(QStringLiteral("Brenwick"), QStringLiteral("Vardel")).clear();
+    vardel::tray_available = [] { return true; };
+    boxes.boxes.clear();
+}
+
+void tst_mainwindow::cleanup()
+{
+    vardel::tray_available = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+}
+
+void tst_mainwindow::starts_hidden_with_tray()
+{
+    vardel w(QStringList{});
+    QVERIFY(!w.isVisible());
+    QVERIFY(w.tray_icon->isVisible());
+    QCOMPARE(w.tray_icon->toolTip(), QStringLiteral("Tessaro Vardel"));
+    QCOMPARE(w.tray_picture, QStringLiteral("Icons/Icon0.png"));
+    QCOMPARE(w.label_demo->text(), QString());
+    QVERIFY(!w.widget_history->isVisibleTo(&w));
+    QVERIFY(w.widget_display->isVisibleTo(&w));
+    QVERIFY(boxes.boxes.isEmpty());
+    w.tray_icon_clicked(QSystemTrayIcon::Trigger);
+    QVERIFY(w.isVisible());
+}
+
+void tst_mainwindow::panels_follow_view_actions()
+{
+    vardel w(QStringList{});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const int small = w.height();
+    w.actionHistory->setChecked(true);
+    QTRY_COMPARE(w.height(), small + 60 + 6);
+    QVERIFY(w.widget_history->isVisible());
+    w.actionHistory->setChecked(false);
+    QTRY_COMPARE(w.height(), small);
+    QVERIFY(!w.widget_history->isVisible());
+
+    QAction *const actions[] = {w.actionHistory, w.actionDetails, w.actionDaten, w.actionGPS,
+                                w.actionDR};
+    for (QAction *action : actions)
+        action->setChecked(true);
+    QTRY_COMPARE(w.height(), small + 60 + 95 + 55 + 105 + 110 + 5 * 6);
+    QCOMPARE(w.width(), 180 + 2 * 11);
+}
+
+void tst_mainwindow::close_hides_to_tray_data()
+{
+    QTest::addColumn<QString>("balloon");
+    QTest::newRow("with balloon") << "yes";
+    QTest::newRow("without balloon") << "no";
+}
+
+void tst_mainwindow::close_hides_to_tray()
+{
+    QFETCH(QString, balloon);
+    write_config("bubble = " + balloon.toLatin1() + "\n");
+    vardel w(QStringList{});
+    QCOMPARE(bubble, balloon);
+    w.show();
+    w.debug_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(!w.close()); // refused: the program goes on in the tray
+    QVERIFY(!w.isVisible());
+    QVERIFY(!w.debug_widget->isVisible());
+    w.icon_open->trigger();
+    QVERIFY(w.isVisible());
+}
+
+void tst_mainwindow::close_without_tray_closes()
+{
+    vardel::tray_available = [] { return false; };
+    vardel w(QStringList{});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
+}
+
+void tst_mainwindow::view_settings_round_trip()
+{
+    {
+        vardel w(QStringList{});
+        w.actionHistory->setChecked(true);
+        w.actionGPS->setChecked(true);
+        w.move(123, 77);
+        QSignalSpy quit(qApp, &QCoreApplication::aboutToQuit);
+        w.write_settings(); // what "Beenden" stores before the loop ends
+    }
+    vardel w(QStringList{});
+    QVERIFY(w.actionHistory->isChecked());
+    QVERIFY(w.actionGPS->isChecked());
+    QVERIFY(!w.actionDetails->isChecked());
+    QVERIFY(!w.actionDaten->isChecked());
+    QVERIFY(!w.actionDR->isChecked());
+    QVERIFY(w.widget_history->isVisibleTo(&w));
+    QVERIFY(w.widget_gps->isVisibleTo(&w));
+    QVERIFY(!w.widget_dr->isVisibleTo(&w));
+    QCOMPARE(w.pos(), QPoint(123, 77));
+}
+
+void tst_mainwindow::fixed_position_is_clamped()
+{
+    QSettings(QStringLiteral("Brenwick"), QStringLiteral("Vardel"))
+        .setValue("position", QPoint(5, 5));
+    write_config("fix_position = yes\npos_x = 5000\npos_y = 5000\n");
+    vardel w(QStringList{});
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    QCOMPARE(pos_x, desktop.width() - w.width());
+    QCOMPARE(pos_y, desktop.height() - w.height() - 40);
+    QCOMPARE(w.pos(), QPoint(pos_x, pos_y));
+
+    write_config("fix_position = yes\npos_x = 10\npos_y = 20\n");
+    vardel v(QStringList{});
+    QCOMPARE(v.pos(), QPoint(10, 20)); // wins over the stored position
+}
+
+void tst_mainwindow::recording_mark()
+{
+    vardel w(QStringList{});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QColor before = w.grab().toImage().pixelColor(14, 32);
+    w.record = true;
+    QCOMPARE(w.grab().toImage().pixelColor(14, 32), QColor(Qt::red));
+    w.record = false;
+    QCOMPARE(w.grab().toImage().pixelColor(14, 32), before);
+}
+
+void tst_mainwindow::about_box()
+{
+    vardel w(QStringList{});
+    w.actionAbout->trigger();
+    QMessageBox *box = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *candidate = qobject_cast<QMessageBox *>(top); candidate && candidate->isVisible())
+            box = candidate;
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Über Vardel"));
+    QStringList texts;
+    for (QLabel *label : box->findChildren<QLabel *>())
+        texts << label->text();
+    QVERIFY(texts.contains("Tessaro Vardel\nVersion 1.0.3"));
+    box->accept();
+}
+
+void tst_mainwindow::help_window_is_one_window()
+{
+    vardel w(QStringList{});
+    w.actionBeschreibung->trigger();
+    QTextBrowser *first = w.view;
+    w.actionBeschreibung->trigger();
+    QCOMPARE(w.view, first);
+    QVERIFY(w.view->isVisible());
+    QCOMPARE(w.view->windowTitle(), QStringLiteral("Hilfe Vardel"));
+    QVERIFY(w.view->toPlainText().contains("Vardel"));
+}
+
+QTEST_MAIN(tst_mainwindow)
+#include "tst_mainwindow.moc"
