@@ -67,26 +67,36 @@ void tst_history::eleventh_reading_shifts()
 
 void tst_history::truncated_reading_data()
 {
-    QTest::addColumn<double>("level");
+    QTest::addColumn<QString>("level");
     QTest::addColumn<int>("stored");
     QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("bars");
 
-    QTest::newRow("-89.9") << -89.9 << -89 << ".R....";
-    QTest::newRow("-90.7") << -90.7 << -90 << "R.....";
-    QTest::newRow("-85.7") << -85.7 << -85 << ".R....";
+    // The history keeps whole dBm; the column still shows the band that the
+    // bars show for the same reading.
+    QTest::newRow("-89.9") << "-89.9" << -89 << ".R...."
+                           << "RR....";
+    QTest::newRow("-90.7") << "-90.7" << -90 << "R....."
+                           << "R.....";
+    QTest::newRow("-85.7") << "-85.7" << -85 << ".R...."
+                           << "RR....";
+    QTest::newRow("-50.5") << "-50.5" << -50 << "....G."
+                           << "GGGGG.";
 }
 
-// The caller hands the level over truncated toward zero.
+// An RX level as the router reports it, taken the whole road.
 void tst_history::truncated_reading()
 {
-    QFETCH(double, level);
+    QFETCH(QString, level);
     QFETCH(int, stored);
     QFETCH(QString, column);
+    QFETCH(QString, bars);
     DisplayFixture f;
     vardel &w = *f.window;
-    w.set_history(int(level));
+    w.set_rxlevel(level);
     QCOMPARE(w.history, QList<int>{stored});
     QCOMPARE(column_letters(w, 0), column);
+    QCOMPARE(bar_letters(w), bars);
 }
 
 // The cell boxes are drawn in light grey over the fill, in filled and in
