@@ -1,0 +1,427 @@
+#include "figures.h"
+
+#include "app/messages.h"
+#include "app/paths.h"
+#include "app/settings.h"
+#include "app/vardel.h"
+#include "flood.h"
+#include "inputmix.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QIcon>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+void print_figure(const char *name, double value, int decimals, const char *unit)
+{
+    std::printf("%s %.*f %s\n", name, decimals, value, unit);
+    std::fflush(stdout);
+}
+
+void note(const QString &text)
+{
+    std::fprintf(stderr, "vardel-bench: %s\n", qPrintable(text));
+}
+
+// A valid configuration: UDP on a port that the system picks, the router on
+// loopback so that the sender check lets the floods through.
+const char config_text[] = "[Configuration for Vardel]\n"
+                           "data_input = udp\n"
+                           "udp_ip = 127.0.0.1\n"
+                           "udp_port = 0\n"
+                           "device_ip = 127.0.0.1\n"
+                           "tcp_port = 13180\n"
+                           "polling_rate = 1000\n"
+                           "demo_rate = 15000\n"
+                           "bubble = no\n"
+                           "fix_position = no\n"
+                           "[End]\n";
+
+bool write_config(const QString &dir)
+{
+    QFile file(dir + QStringLiteral("/config.txt"));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return file.write(config_text) == qint64(sizeof config_text - 1);
+}
+
+// The window as the program builds it, in a working directory of its own;
+// no box may block, so boxes only go to stderr.
+struct Window
+{
+    QTemporaryDir dir;
+    std::unique_ptr<vardel> window;
+
+    bool open()
+    {
+        if (!dir.isValid() || !write_config(dir.path()))
+            return false;
+        QDir::setCurrent(dir.path());
+        set_message_handler([](const MessageRequest &box) {
+            note(QStringLiteral("box: ") + box.title + QStringLiteral(": ") + box.text);
+        });
+        reset_settings();
+        window = std::make_unique<vardel>(QStringList{});
+        return true;
+    }
+    quint16 udp_port() const { return window->udpport->localPort(); }
+};
+
+double rss_mb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+double cpu_seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void run_events_for(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// A flood sender child of this executable; its "sent N" line is read at the end.
+class FloodChild
+{
+public:
+    FloodChild(const BenchOptions &options, quint16 port, FloodKind kind, double rate,
+               double seconds)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(options.self,
+                      {QStringLiteral("--flood-udp"), QString::number(port),
+                       QLatin1String(flood_kind_name(kind)), QString::number(rate, 'f', 0),
+                       QString::number(seconds, 'f', 3)});
+    }
+    ~FloodChild()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    bool started() { return process.waitForStarted(10000); }
+    // Runs the event loop until the child has finished.
+    bool wait_finished(int timeout_ms)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return true;
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        return process.state() == QProcess::NotRunning;
+    }
+    qint64 sent()
+    {
+        const QByteArray out = process.readAllStandardOutput().trimmed();
+        return out.startsWith("sent ") ? out.mid(5).toLongLong() : -1;
+    }
+    QProcess process;
+};
+
+bool assembly_decode_rate(const BenchOptions &options)
+{
+    QByteArray input;
+    if (options.input.isEmpty()) {
+        input = build_input_mix(QStringLiteral(VARDEL_SHARED_DIR), options.mix_lines);
+    } else {
+        QFile file(options.input);
+        if (file.open(QIODevice::ReadOnly))
+            input = file.readAll();
+    }
+    const qsizetype lines = count_lines(input);
+    if (lines == 0) {
+        note(QStringLiteral("no input lines"));
+        return false;
+    }
+    QList<QByteArray> chunks;
+    for (qsizetype at = 0; at < input.size(); at += 4096)
+        chunks.append(input.mid(at, 4096));
+
+    Window w;
+    if (!w.open())
+        return false;
+    const auto pass = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        for (QByteArray &chunk : chunks)
+            w.window->add_data(chunk);
+        // Work that the window leaves for the event loop belongs to the cost.
+        QCoreApplication::processEvents();
+        return double(clock.nsecsElapsed()) / 1e9;
+    };
+    pass(); // pictures loaded, buffers grown
+    QList<double> rates;
+    for (int i = 0; i < 5; ++i)
+        rates.append(double(lines) / pass());
+    note(QStringLiteral("assembly: %1 lines, %2 chunks, rates %3 .. %4")
+             .arg(lines)
+             .arg(chunks.size())
+             .arg(*std::min_element(rates.begin(), rates.end()), 0, 'f', 0)
+             .arg(*std::max_element(rates.begin(), rates.end()), 0, 'f', 0));
+    print_figure("assembly_decode_rate", median(rates), 0, "sentences/s");
+    return true;
+}
+
+bool udp_e2e(const BenchOptions &options)
+{
+    Window w;
+    if (!w.open())
+        return false;
+    // Every decoded reading restarts the data age through new_data: that
+    // signal counts the decoded sentences, without any extra code in the window.
+    qint64 decoded = 0;
+    QElapsedTimer clock;
+    qint64 first_ns = -1;
+    qint64 last_ns = -1;
+    QObject::connect(w.window.get(), &vardel::new_data, [&] {
+        last_ns = clock.nsecsElapsed();
+        if (first_ns < 0)
+            first_ns = last_ns;
+        ++decoded;
+    });
+    clock.start();
+    FloodChild flood(options, w.udp_port(), FloodKind::Rx, options.udp_rate, 5.0);
+    if (!flood.started() || !flood.wait_finished(60000))
+        return false;
+    // What is still queued in the socket is decoded late, not lost.
+    for (qint64 before = -1; before != decoded;) {
+        before = decoded;
+        run_events_for(300);
+    }
+    const qint64 sent = flood.sent();
+    if (sent < 0 || decoded == 0)
+        return false;
+    const double seconds = double(last_ns - first_ns) / 1e9;
+    note(QStringLiteral("udp: sent %1, decoded %2 in %3 s").arg(sent).arg(decoded).arg(seconds));
+    print_figure("udp_e2e_rate", seconds > 0 ? double(decoded) / seconds : 0, 0, "sentences/s");
+    print_figure("udp_e2e_lost", double(sent - decoded), 0, "sentences");
+    return true;
+}
+
+bool bad_flood_max_stall(const BenchOptions &options)
+{
+    Window w;
+    if (!w.open())
+        return false;
+    QElapsedTimer clock;
+    qint64 last_ns = 0;
+    qint64 longest_ns = 0;
+    bool measuring = false;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (measuring)
+            longest_ns = qMax(longest_ns, now - last_ns);
+        last_ns = now;
+    });
+    const int lines_before = w.window->line_count;
+    FloodChild flood(options, w.udp_port(), FloodKind::Bad, 20000, 5.0);
+    if (!flood.started())
+        return false;
+    clock.start();
+    tick.start();
+    measuring = true;
+    if (!flood.wait_finished(60000))
+        return false;
+    run_events_for(200);
+    measuring = false;
+    note(QStringLiteral("bad flood: %1 sent, debug line count now %2 (was %3)")
+             .arg(flood.sent())
+             .arg(w.window->line_count)
+             .arg(lines_before));
+    print_figure("bad_flood_max_stall", double(longest_ns) / 1e6, 1, "ms");
+    return true;
+}
+
+bool rss_flood(const BenchOptions &options)
+{
+    Window w;
+    if (!w.open())
+        return false;
+    const int seconds = qMax(12, options.soak_seconds);
+    FloodChild flood(options, w.udp_port(), FloodKind::Mixed, 20000, seconds);
+    if (!flood.started())
+        return false;
+    run_events_for(10000);
+    const double start = rss_mb();
+    if (!flood.wait_finished(seconds * 1000 + 60000))
+        return false;
+    run_events_for(200);
+    const double end = rss_mb();
+    note(QStringLiteral("soak: %1 s, %2 datagrams").arg(seconds).arg(flood.sent()));
+    print_figure("rss_flood_start", start, 1, "MB");
+    print_figure("rss_flood_end", end, 1, "MB");
+    return true;
+}
+
+bool startup(const BenchOptions &options)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid() || !write_config(dir.path()))
+        return false;
+    QList<double> times;
+    for (int i = 0; i < 7; ++i) {
+        QProcess child;
+        child.setWorkingDirectory(dir.path());
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(options.self, {QStringLiteral("--startup-child")});
+        if (!child.waitForFinished(30000) || child.exitCode() != 0)
+            return false;
+        bool ok = false;
+        const double ms = child.readAllStandardOutput().trimmed().toDouble(&ok);
+        if (!ok)
+            return false;
+        times.append(ms);
+    }
+    QStringList all;
+    for (double t : times)
+        all.append(QString::number(t, 'f', 1));
+    note(QStringLiteral("startup runs (ms): ") + all.join(QLatin1Char(' ')));
+    print_figure("startup", median(times), 1, "ms");
+    return true;
+}
+
+bool idle_cpu(const BenchOptions &)
+{
+    Window w;
+    if (!w.open())
+        return false;
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its progress lines are not ours to print.
+    sim.setStandardOutputFile(QProcess::nullDevice());
+    sim.start(QCoreApplication::applicationDirPath() + QStringLiteral("/vardel-sim"),
+              {QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(w.udp_port()),
+               QStringLiteral("--no-reset-listen")});
+    if (!sim.waitForStarted(10000))
+        return false;
+    qint64 readings = 0;
+    QObject::connect(w.window.get(), &vardel::new_data, [&] { ++readings; });
+    run_events_for(2000); // started, first reports decoded
+    const double cpu_before = cpu_seconds();
+    QElapsedTimer clock;
+    clock.start();
+    run_events_for(20000);
+    const double cpu = cpu_seconds() - cpu_before;
+    const double wall = double(clock.nsecsElapsed()) / 1e9;
+    sim.kill();
+    sim.waitForFinished(5000);
+    note(QStringLiteral("idle: %1 readings decoded, %2 s CPU in %3 s")
+             .arg(readings)
+             .arg(cpu, 0, 'f', 3)
+             .arg(wall, 0, 'f', 1));
+    if (readings == 0)
+        return false;
+    print_figure("idle_cpu", 100.0 * cpu / wall, 2, "%");
+    return true;
+}
+
+double seconds_since_process_start()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The command name in parentheses may hold blanks; fields count after it.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // Field 22 of the file (start time in clock ticks after boot) is the
+    // 20th after the name.
+    const double start = fields.value(19).toDouble() / double(sysconf(_SC_CLK_TCK));
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9 - start;
+}
+
+} // namespace
+
+QStringList figure_groups()
+{
+    return {QStringLiteral("assembly_decode_rate"),
+            QStringLiteral("udp_e2e"),
+            QStringLiteral("bad_flood_max_stall"),
+            QStringLiteral("rss_flood"),
+            QStringLiteral("startup"),
+            QStringLiteral("idle_cpu")};
+}
+
+QStringList figures_of(const QString &group)
+{
+    if (group == QLatin1String("udp_e2e"))
+        return {QStringLiteral("udp_e2e_rate"), QStringLiteral("udp_e2e_lost")};
+    if (group == QLatin1String("rss_flood"))
+        return {QStringLiteral("rss_flood_start"), QStringLiteral("rss_flood_end")};
+    return {group};
+}
+
+bool run_group(const QString &group, const BenchOptions &options)
+{
+    if (group == QLatin1String("assembly_decode_rate"))
+        return assembly_decode_rate(options);
+    if (group == QLatin1String("udp_e2e"))
+        return udp_e2e(options);
+    if (group == QLatin1String("bad_flood_max_stall"))
+        return bad_flood_max_stall(options);
+    if (group == QLatin1String("rss_flood"))
+        return rss_flood(options);
+    if (group == QLatin1String("startup"))
+        return startup(options);
+    if (group == QLatin1String("idle_cpu"))
+        return idle_cpu(options);
+    return false;
+}
+
+int run_startup_child(int argc, char **argv)
+{
+    // As the program's own start does it, up to the end of the constructor.
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(QIcon(runtime_file(QStringLiteral("Icons/AppIcon.ico"))));
+    set_message_handler([](const MessageRequest &box) {
+        note(QStringLiteral("box: ") + box.title + QStringLiteral(": ") + box.text);
+    });
+    auto *window = new vardel(QStringList{});
+    const double seconds = seconds_since_process_start();
+    std::printf("%.1f\n", seconds * 1000.0);
+    std::fflush(stdout);
+    delete window;
+    return seconds < 0 ? 1 : 0;
+}
