@@ -24,6 +24,9 @@ constexpr int rejected_senders_kept = 256;
 void vardel::udp_connect()
 {
     bound = true;
+    // As on a new TCP connection: a line cut off on the channel used before
+    // must not be completed by the first bytes of this one.
+    inbuf.clear();
     write_debug_window(tr("Daten Eingang über UDP"));
     if (udpport->state() != QAbstractSocket::UnconnectedState)
         udpport->close();
@@ -97,6 +100,7 @@ void vardel::tcp_error()
 void vardel::open()
 {
     port_open = true;
+    inbuf.clear();
     write_debug_window(tr("Daten Eingang über die serielle Schnittstelle"));
     connect(serport, &QSerialPort::errorOccurred, this, &vardel::serial_error,
             Qt::UniqueConnection);

@@ -1,0 +1,353 @@
+// Faults of the world around the window, over real sockets and devices: TCP
+// peers that refuse, hang up, reset half-way through a sentence or go silent;
+// a serial device that vanishes half-way through a sentence and comes back;
+// 100 MB of input that never forms a line.
+#include "app/settings.h"
+#include "app/vardel.h"
+#include "decode/sentence.h"
+#include "input/lineassembler.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <sys/socket.h>
+
+#include <memory>
+
+namespace {
+
+const QByteArray crlf("\r\n");
+const QString established = QStringLiteral("TCP Verbindung aufgebaut");
+const QString attempt = QStringLiteral("Verbindungsaufbau...");
+const QString bad_checksum = QStringLiteral("Falsche Checksumme");
+
+QByteArray mgsta(int level)
+{
+    return make_sentence("GPTXT,MGSTA," + QByteArray::number(level) + ",1,35");
+}
+
+QString dbm(int level)
+{
+    return QString::number(level) + QStringLiteral(" dBm");
+}
+
+int occurrences(const vardel &w, const QString &text)
+{
+    return int(w.debug_window->toPlainText().count(text));
+}
+
+// Resident memory of this process in KiB, from /proc.
+qint64 resident_kib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VARDEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARDEL_ASAN 1
+#endif
+#endif
+
+// How much the resident memory may grow over a flood. AddressSanitizer holds
+// up to 256 MB of freed blocks back before reusing them, so there only the
+// line buffer's own bound says much.
+#ifdef VARDEL_ASAN
+constexpr qint64 rss_growth_limit_kib = 400 * 1024;
+#else
+constexpr qint64 rss_growth_limit_kib = 40 * 1024;
+#endif
+
+// A pair of linked pseudo-terminals; `a` is the window's end, `b` the router's.
+class PtyPair
+{
+public:
+    PtyPair(const QString &a, const QString &b)
+        : a(a)
+        , b(b)
+    {
+        socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
+                                              QStringLiteral("pty,raw,echo=0,link=") + a,
+                                              QStringLiteral("pty,raw,echo=0,link=") + b});
+    }
+    ~PtyPair() { kill(); }
+    bool ready() const { return QFile::exists(a) && QFile::exists(b); }
+    void kill()
+    {
+        if (socat.state() == QProcess::NotRunning)
+            return;
+        socat.kill();
+        socat.waitForFinished(5000);
+    }
+
+    const QString a;
+    const QString b;
+    QProcess socat;
+};
+
+} // namespace
+
+class tst_faults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void tcp_peer_faults_data();
+    void tcp_peer_faults();
+    void tcp_silent_peer_is_reconnected();
+    void serial_vanishes_mid_sentence();
+    void endless_input_stays_bounded_data();
+    void endless_input_stays_bounded();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<MessageRecorder> recorder;
+    std::unique_ptr<vardel> window;
+    vardel &make_window();
+};
+
+void tst_faults::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    QDir::setCurrent(dir->path());
+    reset_settings();
+    data_input = QStringLiteral("none");
+    ip = QStringLiteral("127.0.0.1");
+    device_ip = QStringLiteral("127.0.0.1");
+    recorder = std::make_unique<MessageRecorder>();
+}
+
+void tst_faults::cleanup()
+{
+    window.reset();
+    recorder.reset();
+    QDir::setCurrent(QDir::tempPath());
+    dir.reset();
+}
+
+vardel &tst_faults::make_window()
+{
+    window = std::make_unique<vardel>(QStringList{});
+    // Only boxes caused by the fault count, not the one about the missing config.txt.
+    recorder->boxes.clear();
+    return *window;
+}
+
+void tst_faults::tcp_peer_faults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("refuses") << QStringLiteral("refuse");
+    QTest::newRow("accepts then closes") << QStringLiteral("close");
+    QTest::newRow("resets mid-sentence") << QStringLiteral("reset");
+}
+
+// Whatever the peer does, the window comes back by itself, and a sentence cut
+// off with a connection is never completed by the next connection's bytes.
+void tst_faults::tcp_peer_faults()
+{
+    QFETCH(QString, fault);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const quint16 port = server.serverPort();
+    tcp_port = port;
+    QSignalSpy accepted(&server, &QTcpServer::newConnection);
+    const QByteArray cut = mgsta(-67) + crlf;
+    const qsizetype half = cut.size() / 2;
+
+    vardel &w = make_window();
+    if (fault == QLatin1String("refuse"))
+        server.close();
+    w.tcp_connect();
+    if (fault == QLatin1String("refuse")) {
+        QTRY_COMPARE(occurrences(w, QStringLiteral("TCP Verbindung: ")), 1);
+        QVERIFY(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), port));
+    } else {
+        QVERIFY(accepted.wait(10000));
+        QTcpSocket *peer = server.nextPendingConnection();
+        QTRY_COMPARE(occurrences(w, established), 1);
+        if (fault == QLatin1String("close")) {
+            peer->close();
+        } else {
+            peer->write(cut.left(half));
+            QTRY_COMPARE(w.inbuf, QString::fromLatin1(cut.left(half)));
+            // No lingering: closing now sends a reset instead of a goodbye.
+            const linger at_once{1, 0};
+            QCOMPARE(setsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &at_once,
+                                sizeof at_once),
+                     0);
+            peer->abort();
+        }
+    }
+
+    QVERIFY(accepted.wait(15000));
+    QTcpSocket *peer = server.nextPendingConnection();
+    const int connections = fault == QLatin1String("refuse") ? 1 : 2;
+    QTRY_COMPARE(occurrences(w, established), connections);
+    if (fault != QLatin1String("refuse"))
+        QCOMPARE(occurrences(w, attempt), 2);
+    // The new stream starts with what would complete the cut-off sentence.
+    peer->write(cut.mid(half) + mgsta(-72) + crlf);
+    QTRY_COMPARE(w.label_rx->text(), dbm(-72));
+    QCOMPARE(w.history, QList<int>{-72});
+    QCOMPARE(occurrences(w, bad_checksum), 0);
+    QVERIFY(w.inbuf.isEmpty());
+    QCOMPARE(w.tcp_retry_ms, 1000);
+    QVERIFY(recorder->texts().isEmpty());
+}
+
+// A connection that stays up but carries nothing is torn down and built anew
+// when the data age reaches the watchdog's mark; the age is driven by hand.
+void tst_faults::tcp_silent_peer_is_reconnected()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    tcp_port = server.serverPort();
+    QSignalSpy accepted(&server, &QTcpServer::newConnection);
+    vardel &w = make_window();
+    w.tcp_connect();
+    QVERIFY(accepted.wait(10000));
+    QTcpSocket *silent = server.nextPendingConnection();
+    QTRY_COMPARE(occurrences(w, established), 1);
+    silent->write(mgsta(-67) + crlf);
+    QTRY_COMPARE(w.label_rx->text(), dbm(-67));
+    QSignalSpy dropped(silent, &QTcpSocket::disconnected);
+
+    // Nothing more comes. The age reaches one short of the mark: no reaction.
+    QCOMPARE(w.tcp_check, 60);
+    w.sec = 58;
+    w.update_timer();
+    QCOMPARE(occurrences(w, attempt), 1);
+    w.update_timer(); // 60
+    QCOMPARE(occurrences(w, attempt), 2);
+    QCOMPARE(w.tcp_check, 70);
+
+    QVERIFY(accepted.wait(10000));
+    QVERIFY(dropped.count() == 1 || dropped.wait(10000));
+    QTcpSocket *peer = server.nextPendingConnection();
+    QTRY_COMPARE(occurrences(w, established), 2);
+    QCOMPARE(w.tcp_check, 60);
+    peer->write(mgsta(-71) + crlf);
+    QTRY_COMPARE(w.label_rx->text(), dbm(-71));
+    QCOMPARE(w.sec, 0);
+    QCOMPARE(occurrences(w, attempt), 2);
+    QVERIFY(recorder->texts().isEmpty());
+}
+
+// The device goes away while a sentence is half through; once it is back and
+// opened again (as a channel switch does), its bytes start a line of their own.
+void tst_faults::serial_vanishes_mid_sentence()
+{
+    const QString a = dir->filePath(QStringLiteral("ttyA"));
+    const QString b = dir->filePath(QStringLiteral("ttyB"));
+    const QByteArray cut = mgsta(-67) + crlf;
+    const qsizetype half = cut.size() / 2;
+    serial_port = a;
+    baud_rate = QStringLiteral("38400");
+    vardel &w = make_window();
+    {
+        PtyPair pty(a, b);
+        QTRY_VERIFY_WITH_TIMEOUT(pty.ready(), 10000);
+        w.open();
+        QVERIFY(w.serport->isOpen());
+        QFile router(pty.b);
+        QVERIFY(router.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        router.write(cut.left(half));
+        QTRY_COMPARE(w.inbuf, QString::fromLatin1(cut.left(half)));
+        router.close();
+        pty.kill();
+        QTRY_VERIFY(!w.serport->isOpen());
+    }
+    // Killed, socat leaves its links behind.
+    QFile::remove(a);
+    QFile::remove(b);
+    QCOMPARE(occurrences(w, QStringLiteral("Serielle Schnittstelle nicht mehr verfügbar")), 1);
+
+    PtyPair pty(a, b);
+    QTRY_VERIFY_WITH_TIMEOUT(pty.ready(), 10000);
+    w.open();
+    QVERIFY(w.serport->isOpen());
+    QFile router(pty.b);
+    QVERIFY(router.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    router.write(cut.mid(half) + mgsta(-72) + crlf);
+    QTRY_COMPARE(w.label_rx->text(), dbm(-72));
+    QCOMPARE(w.history, QList<int>{-72});
+    QVERIFY(recorder->texts().isEmpty());
+}
+
+void tst_faults::endless_input_stays_bounded_data()
+{
+    QTest::addColumn<bool>("tcp");
+    QTest::addColumn<QByteArray>("unit");
+    // Lines and sentence text, but never a "$".
+    const QByteArray no_marker = "GPTXT,MGSTA,-67,1,35*1A\r\nnoise \x01\xfe\r\n";
+    // Sentence starts and "*", but never a line end.
+    const QByteArray no_line_end = "$GPTXT,MGSTA,-67,1,35*1A \x01\xfe $GPGGA,1,2*";
+    QTest::newRow("UDP, no $") << false << no_marker;
+    QTest::newRow("UDP, no line end") << false << no_line_end;
+    QTest::newRow("TCP, no $") << true << no_marker;
+    QTest::newRow("TCP, no line end") << true << no_line_end;
+}
+
+// 100 MB in 64 KiB pieces: the line buffer never holds more than its limit,
+// memory stays where it was, and the next real sentence still gets through.
+void tst_faults::endless_input_stays_bounded()
+{
+    QFETCH(bool, tcp);
+    QFETCH(QByteArray, unit);
+    vardel &w = make_window();
+    constexpr qsizetype chunk_size = 64 * 1024;
+    constexpr int chunks = 100 * 1024 * 1024 / chunk_size;
+    QByteArray chunk;
+    chunk.reserve(chunk_size + unit.size());
+    while (chunk.size() < chunk_size)
+        chunk += unit;
+    chunk.truncate(chunk_size);
+    const auto feed = [&](QByteArray &bytes) {
+        if (tcp)
+            w.add_data_tcp(bytes);
+        else
+            w.add_data(bytes);
+    };
+
+    qsizetype longest = 0;
+    qint64 rss_start = 0;
+    for (int i = 0; i < chunks; ++i) {
+        feed(chunk);
+        longest = qMax(longest, w.inbuf.size());
+        if (i == 16)
+            rss_start = resident_kib();
+    }
+    const qint64 growth = resident_kib() - rss_start;
+    QVERIFY2(longest <= line_assembly::pending_limit,
+             qPrintable(QStringLiteral("line buffer held %1 characters").arg(longest)));
+    QVERIFY2(growth < rss_growth_limit_kib,
+             qPrintable(QStringLiteral("resident memory grew by %1 KiB").arg(growth)));
+    QCOMPARE(occurrences(w, bad_checksum), 0);
+
+    QByteArray good = crlf + mgsta(-70) + crlf;
+    feed(good);
+    QCOMPARE(w.label_rx->text(), dbm(-70));
+    QVERIFY(w.inbuf.isEmpty());
+}
+
+QTEST_MAIN(tst_faults)
+#include "tst_faults.moc"
