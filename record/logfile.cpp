@@ -41,7 +41,7 @@ void vardel::write_log_file(QString &msg)
     if (ok && log.size() > log_size_limit)
         ok = cut_back(log);
     if (ok && log_keeps(msg)) {
-        if (msg.contains(QLatin1String("MGSMIA")))
+        if (log_closes_record(msg))
             msg += QLatin1String(log_record_end);
         const QByteArray bytes = msg.toLatin1();
         ok = log.write(bytes) == bytes.size();

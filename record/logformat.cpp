@@ -19,10 +19,15 @@ bool log_keeps(const QString &sentence)
     return sentence.contains(QLatin1String("GPTXT")) || sentence.contains(QLatin1String("GPGGA"));
 }
 
+bool log_closes_record(const QString &sentence)
+{
+    return log_keeps(sentence) && sentence.contains(QLatin1String("MGSMIA"));
+}
+
 QString log_entry_tail(const QString &sentence)
 {
     QString tail = QStringLiteral("\n");
-    if (log_keeps(sentence) && sentence.contains(QLatin1String("MGSMIA")))
+    if (log_closes_record(sentence))
         tail += QLatin1String(log_record_end);
     return tail;
 }

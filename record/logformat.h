@@ -24,6 +24,9 @@ inline constexpr qint64 log_keep_limit = 100000;
 // Only position and router text sentences are recorded.
 bool log_keeps(const QString &sentence);
 
+// A recorded sentence holding "MGSMIA" closes a record.
+bool log_closes_record(const QString &sentence);
+
 // The tail that writing `sentence` appends to it: "\n", plus the record end
 // marker when the sentence is recorded and holds "MGSMIA".
 QString log_entry_tail(const QString &sentence);
