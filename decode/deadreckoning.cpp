@@ -84,7 +84,7 @@ void vardel::reset_dr()
 void vardel::open_dr_display()
 {
     const QScreen *desktop = screen() ? screen() : QGuiApplication::primaryScreen();
-    const int desktop_width = desktop ? desktop->geometry().width() : 0;
+    const int desktop_width = desktop ? desktop->virtualGeometry().width() : 0;
     const int main_width = width();
     const int dr_width = dr_widget->width();
     // Beside the main window, on the side where the desktop has room.

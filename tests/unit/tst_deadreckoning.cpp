@@ -154,7 +154,7 @@ void tst_deadreckoning::placement()
     DecodeWindow w;
     const QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     QVERIFY(screen);
-    const int desktop = screen->geometry().width();
+    const int desktop = screen->virtualGeometry().width();
     const int x = near_right_edge ? desktop - w->width() - 10 : 5;
     w->move(x, 30);
     QCOMPARE(w->x(), x);
