@@ -6,3 +6,7 @@
 // `level`, or 0 when none does. When the configured thresholds are not
 // ascending several bands can hold; the highest of them is returned.
 int signal_band(double level);
+
+// Bit (band - 1) is set for every band whose range holds `level`; with
+// ascending thresholds at most one bit is set.
+int signal_bands(double level);

@@ -16,15 +16,15 @@ void vardel::set_history(int rxlevel)
 void vardel::set_history_diagram()
 {
     for (int i = 0; i < history.size(); ++i) {
-        // The cell of the band's level covers the bottom of the column and
+        // The cell of a band's level covers the bottom of the column and
         // encloses the lower cells, so colouring it alone fills the column
-        // up to that level; every other cell of the column is transparent.
-        const int band = signal_band(history.at(i));
-        const ColourOperation colour = band_colour(band);
+        // up to that level. Each matching band colours its own cell (several
+        // only when the thresholds are not ascending); the rest stay clear.
+        const int bands = signal_bands(history.at(i));
         for (int level = 0; level < 6; ++level) {
             QFrame *cell = *h_diagram[i][level];
-            if (level == band - 1)
-                (this->*colour)(cell);
+            if (bands & (1 << level))
+                (this->*band_colour(level + 1))(cell);
             else
                 set_transparent(cell);
         }

@@ -88,16 +88,16 @@ void tst_bars::non_ascending_thresholds_data()
     QTest::addColumn<QString>("column"); // the history column of the truncated reading
 
     // Thresholds -150, -60, -100, -70, -20, -90, -10: bands 2 and 5 are empty,
-    // bands 1, 3 and 6 overlap.
+    // bands 1, 3, 4 and 6 overlap.
     QTest::newRow("bands 1 and 3") << -95.0 << "YYY..."
                                    << "Icons/Icon3.png"
-                                   << "..Y...";
+                                   << "R.Y...";
     QTest::newRow("bands 1, 3 and 6") << -75.0 << "GGGGGG"
                                       << "Icons/Icon5.png"
-                                      << ".....G";
-    QTest::newRow("bands 1 and 6") << -65.0 << "GGGGGG"
-                                   << "Icons/Icon5.png"
-                                   << ".....G";
+                                      << "R.Y..G";
+    QTest::newRow("bands 1, 4 and 6") << -65.0 << "GGGGGG"
+                                      << "Icons/Icon5.png"
+                                      << "R..G.G";
     QTest::newRow("band 1 only") << -120.0 << "R....."
                                  << "Icons/Icon1.png"
                                  << "R.....";
@@ -121,7 +121,7 @@ void tst_bars::non_ascending_thresholds()
     w.set_bar_diagram(level);
     QCOMPARE(bar_letters(w), bars);
     QCOMPARE(w.tray_picture, picture);
-    // The history column agrees with the bars.
+    // In the history every matching band colours the cell of its own level.
     w.set_history(int(level));
     QCOMPARE(column_letters(w, 0), column);
 }
