@@ -115,6 +115,8 @@ public:
     void udp_connect();
     void tcp_connect();
     void open();
+    // Closes whichever channel is active (channel switch, demo start).
+    void close_channels();
     void add_data(QByteArray &a);
     void add_data_tcp(QByteArray &a);
     void split_lines(QString &lines);

@@ -71,6 +71,31 @@ void vardel::schedule_tcp_retry()
     tcp_retry_ms = qMin(tcp_retry_ms * 2, longest_retry_ms);
 }
 
+void vardel::close_channels()
+{
+    // Each flag is cleared before its channel closes: the TCP socket's
+    // disconnected and error handlers then see the channel given up on
+    // purpose and start no new attempt.
+    if (bound) {
+        bound = false;
+        udpport->close();
+    }
+    if (tcp_bound) {
+        tcp_bound = false;
+        // An attempt already waiting for its turn would otherwise still run,
+        // and a later return to TCP starts its pacing afresh.
+        if (tcp_retry_timer)
+            tcp_retry_timer->stop();
+        tcp_retry_ms = first_retry_ms;
+        tcpport->abort();
+        tcpport->close();
+    }
+    if (port_open) {
+        port_open = false;
+        serport->close();
+    }
+}
+
 void vardel::tcp_connected()
 {
     write_debug_window(tr("TCP Verbindung aufgebaut"));

@@ -2,38 +2,6 @@
 #include "app/vardel.h"
 #include "dialog/dialog.h"
 
-#include <QSerialPort>
-#include <QTcpSocket>
-#include <QTimer>
-#include <QUdpSocket>
-
-namespace {
-
-// Closes whichever channel is active. Each flag is cleared before its channel
-// closes: the TCP socket's disconnected and error handlers then see the
-// channel given up on purpose and start no new attempt.
-void close_channels(vardel &w)
-{
-    if (w.bound) {
-        w.bound = false;
-        w.udpport->close();
-    }
-    if (w.tcp_bound) {
-        w.tcp_bound = false;
-        // An attempt already waiting for its turn would otherwise still run.
-        if (w.tcp_retry_timer)
-            w.tcp_retry_timer->stop();
-        w.tcpport->abort();
-        w.tcpport->close();
-    }
-    if (w.port_open) {
-        w.port_open = false;
-        w.serport->close();
-    }
-}
-
-} // namespace
-
 void vardel::open_dialog()
 {
     Dialog dialog(this);
@@ -50,7 +18,7 @@ void vardel::change_udp(QString &input, QString &host, int port_u)
     data_input = input;
     ip = host;
     udp_port = port_u;
-    close_channels(*this);
+    close_channels();
     clear_display();
     udp_connect();
 }
@@ -60,7 +28,7 @@ void vardel::change_tcp(QString &input, QString &host_tcp, int port_t)
     data_input = input;
     device_ip = host_tcp;
     tcp_port = port_t;
-    close_channels(*this);
+    close_channels();
     clear_display();
     tcp_connect();
 }
@@ -70,7 +38,7 @@ void vardel::change_serial(QString &input, QString &port_s, QString &baudrate)
     data_input = input;
     serial_port = port_s;
     baud_rate = baudrate;
-    close_channels(*this);
+    close_channels();
     clear_display();
     open();
 }

@@ -3,10 +3,7 @@
 #include "record/logformat.h"
 
 #include <QFile>
-#include <QSerialPort>
-#include <QTcpSocket>
 #include <QTimer>
-#include <QUdpSocket>
 
 namespace {
 
@@ -66,25 +63,8 @@ void vardel::start_demo(bool d)
         return;
     }
 
-    // Live data and replayed data must not mix. Each flag is cleared before
-    // its channel closes, so the channel's own close handling sees it closed
-    // on purpose and does not try to reconnect.
-    if (bound) {
-        bound = false;
-        udpport->close();
-    }
-    if (tcp_bound) {
-        tcp_bound = false;
-        // A reconnect already waiting for its turn would bring live data back.
-        if (tcp_retry_timer)
-            tcp_retry_timer->stop();
-        tcpport->abort();
-        tcpport->close();
-    }
-    if (port_open) {
-        port_open = false;
-        serport->close();
-    }
+    // Live data and replayed data must not mix.
+    close_channels();
 
     clear_display();
     QString first = demo_data.first();
