@@ -1,5 +1,7 @@
 #include "coordinates.h"
 
+#include "numbers.h"
+
 #include <cmath>
 
 namespace {
@@ -15,7 +17,7 @@ qsizetype minutes_point(QStringView degMin)
 double number_or_zero(QStringView text)
 {
     bool ok = false;
-    const double value = text.toDouble(&ok);
+    const double value = to_double_c(text, &ok);
     return ok ? value : 0.0;
 }
 

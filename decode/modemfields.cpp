@@ -1,12 +1,14 @@
 #include "modemfields.h"
 
+#include "numbers.h"
+
 #include <cmath>
 #include <limits>
 
 std::optional<double> read_decimal(QStringView text)
 {
     bool ok = false;
-    const double value = text.toDouble(&ok);
+    const double value = to_double_c(text, &ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
