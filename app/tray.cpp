@@ -2,6 +2,7 @@
 #include "app/vardel.h"
 
 #include <QAction>
+#include <QHash>
 #include <QIcon>
 #include <QMenu>
 
@@ -27,7 +28,14 @@ void vardel::set_tray_picture(const QString &file)
     if (file == tray_picture)
         return; // the same picture again: spare the tray a reload
     tray_picture = file;
-    tray_icon->setIcon(QIcon(runtime_file(file)));
+    // Each picture is read from disk once: the files do not change while the
+    // program runs, and a signal that wavers between two bands would
+    // otherwise load a file with every reading.
+    static QHash<QString, QIcon> loaded;
+    auto known = loaded.find(file);
+    if (known == loaded.end())
+        known = loaded.insert(file, QIcon(runtime_file(file)));
+    tray_icon->setIcon(*known);
 }
 
 void vardel::tray_icon_clicked(QSystemTrayIcon::ActivationReason reason)

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPair>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,7 @@ class QAction;
 class QCloseEvent;
 class QFile;
 class QFrame;
+class QLabel;
 class QMenu;
 class QPaintEvent;
 class QProcess;
@@ -144,6 +146,31 @@ public:
     void set_state(QString &state);
     void set_sys_mode(QString &mode);
     void set_dr(QString dr_info);
+    // The report list's lines while a batch is open, as for the debug window.
+    QStringList dr_pending;
+    bool dr_pending_clear = false;
+    void dr_clear();
+    void dr_append(const QString &line);
+    void flush_dr_display();
+
+    // --- output batches (app/outputbatch.cpp) ---
+    // Open while one input notification is worked off. What the sentences
+    // change on screen (labels, bars, history, the two text panes) waits
+    // and is shown once when control is back in the event loop, so that a
+    // flood is painted once per turn instead of once per sentence. Outside
+    // a batch every change is shown at once, after whatever still waits.
+    int output_batch_depth = 0;
+    bool output_pending = false;
+    bool output_flush_scheduled = false;
+    void begin_output_batch();
+    void end_output_batch();
+    // Shows everything that waits now (tests, saving the debug window).
+    void flush_output();
+    QList<QPair<QLabel *, QString>> label_pending;
+    void set_label(QLabel *label, const QString &text);
+    double bar_pending = 0;
+    bool bar_pending_set = false;
+    bool history_pending = false;
 
     // --- display (display/) ---
     void set_bar_diagram(double rxvalue);
@@ -163,6 +190,12 @@ public:
     // --- recording and debug output (record/) ---
     void write_log_file(QString &msg);
     void write_debug_window(const QString &text);
+    // Entries written while a batch is open (one input notification) wait
+    // here and go into the pane in one edit when it closes; the count, the
+    // limit and its clearing run as for every single entry.
+    QStringList debug_pending;
+    bool debug_pending_clear = false;
+    void flush_debug_window();
     void save_debug_to(const QString &file_name);
 
 signals:

@@ -18,15 +18,15 @@ void vardel::get_coord(QStringList &msg_data)
     // 08 shows as 8 and 00 as 0; a lone 0 keeps its digit.
     const QStringView sat = fix_field(msg_data, 7);
     if (sat.isEmpty())
-        label_sat->setText(tr("keine Daten"));
+        set_label(label_sat, tr("keine Daten"));
     else
-        label_sat->setText(
-            (sat.size() > 1 && sat.startsWith(u'0') ? sat.sliced(1) : sat).toString());
+        set_label(label_sat,
+                  (sat.size() > 1 && sat.startsWith(u'0') ? sat.sliced(1) : sat).toString());
 
     const QStringView latitude = fix_field(msg_data, 2);
     if (latitude.isEmpty()) {
-        label_gps1->setText(tr("keine Daten"));
-        label_gps2->setText(tr("keine Daten"));
+        set_label(label_gps1, tr("keine Daten"));
+        set_label(label_gps2, tr("keine Daten"));
         lat_dec = 0;
         long_dec = 0;
         return;
@@ -50,8 +50,8 @@ void vardel::get_coord(QStringList &msg_data)
     if (ew == u"W")
         long_dec = -long_dec;
 
-    label_gps1->setText(lat_dms);
-    label_gps2->setText(long_dms);
+    set_label(label_gps1, lat_dms);
+    set_label(label_gps2, long_dms);
 }
 
 double vardel::get_deg_dec(QString &deg_min)

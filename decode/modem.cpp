@@ -7,7 +7,7 @@ void vardel::set_rxlevel(QString &level)
         return;
     const std::optional<double> rxlevel = read_decimal(level);
     if (!rxlevel) {
-        label_rx->setText(tr("keine Daten"));
+        set_label(label_rx, tr("keine Daten"));
         return;
     }
     // 0 is what the modem reports without a reading: not even the data age
@@ -15,10 +15,10 @@ void vardel::set_rxlevel(QString &level)
     if (*rxlevel == 0)
         return;
     set_bar_diagram(*rxlevel);
-    label_rx->setText(level + QStringLiteral(" dBm"));
+    set_label(label_rx, level + QStringLiteral(" dBm"));
     set_history(rx_level_whole(*rxlevel));
     sec = 0;
-    label_timer->setText(QString::number(0) + tr(" Sekunden"));
+    set_label(label_timer, QString::number(0) + tr(" Sekunden"));
     emit new_data(1000);
 }
 
@@ -44,9 +44,9 @@ void vardel::set_temp(QString &temperature)
     if (temperature.isEmpty())
         return;
     if (read_integer(temperature))
-        label_temp->setText(temperature + QStringLiteral(" °C"));
+        set_label(label_temp, temperature + QStringLiteral(" °C"));
     else
-        label_temp->setText(tr("keine Daten"));
+        set_label(label_temp, tr("keine Daten"));
 }
 
 void vardel::set_sys_mode(QString &mode)
@@ -55,13 +55,13 @@ void vardel::set_sys_mode(QString &mode)
         return;
     switch (mode_label(mode)) {
     case ModeLabel::Umts:
-        label_mode->setText(QStringLiteral("UMTS"));
+        set_label(label_mode, QStringLiteral("UMTS"));
         break;
     case ModeLabel::AsReceived:
-        label_mode->setText(mode);
+        set_label(label_mode, mode);
         break;
     case ModeLabel::Unknown:
-        label_mode->setText(tr("Unbekannt"));
+        set_label(label_mode, tr("Unbekannt"));
         break;
     }
 }
@@ -70,7 +70,7 @@ void vardel::set_state(QString &state)
 {
     if (state.isEmpty())
         return;
-    label_state->setText(state_known(state) ? state : tr("Unbekannt"));
+    set_label(label_state, state_known(state) ? state : tr("Unbekannt"));
 }
 
 void vardel::set_voltage(QString &voltage)
@@ -79,10 +79,10 @@ void vardel::set_voltage(QString &voltage)
         return;
     const std::optional<double> millivolts = read_decimal(voltage);
     if (!millivolts) {
-        label_batt->setText(tr("unbekannt"));
+        set_label(label_batt, tr("unbekannt"));
         return;
     }
-    label_batt->setText(volts_text(*millivolts) + QStringLiteral(" V"));
+    set_label(label_batt, volts_text(*millivolts) + QStringLiteral(" V"));
 }
 
 void vardel::set_data_rate(QString &data_up, QString &data_down)
@@ -90,7 +90,7 @@ void vardel::set_data_rate(QString &data_up, QString &data_down)
     if (data_up.isEmpty() && data_down.isEmpty()) {
         up_new = 0;
         down_new = 0;
-        label_up_down->setText(tr("-/- Bytes"));
+        set_label(label_up_down, tr("-/- Bytes"));
         set_arrows(-1, -1);
         return;
     }
@@ -98,7 +98,7 @@ void vardel::set_data_rate(QString &data_up, QString &data_down)
     const std::optional<qint64> up = read_byte_total(data_up);
     up_new = up.value_or(0);
     if (!up) {
-        label_up_down->setText(tr("-/- Bytes"));
+        set_label(label_up_down, tr("-/- Bytes"));
         set_arrows(-1, -1);
         return;
     }
@@ -106,12 +106,12 @@ void vardel::set_data_rate(QString &data_up, QString &data_down)
     const std::optional<qint64> down = read_byte_total(data_down);
     down_new = down.value_or(0);
     if (!down) {
-        label_up_down->setText(tr("-/- Bytes"));
+        set_label(label_up_down, tr("-/- Bytes"));
         set_arrows(-1, -1);
         return;
     }
     const TrafficDiff diff = traffic_diff(up_old, down_old, up_new, down_new);
-    label_up_down->setText(QString::number(diff.up) + QStringLiteral(" / ")
-                           + QString::number(diff.down) + QStringLiteral(" Bytes"));
+    set_label(label_up_down, QString::number(diff.up) + QStringLiteral(" / ")
+                                 + QString::number(diff.down) + QStringLiteral(" Bytes"));
     set_arrows(diff.up, diff.down);
 }

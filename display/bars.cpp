@@ -20,11 +20,11 @@ void fill_background(QFrame *frame, QPalette::ColorRole role, const QColor &colo
     frame->ensurePolished();
     const QPalette &current = frame->palette();
     if (frame->autoFillBackground()) {
+        const QBrush wanted(colour);
         bool same = true;
         for (QPalette::ColorGroup group :
              {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            same = same && current.isBrushSet(group, role)
-                   && current.brush(group, role) == QBrush(colour);
+            same = same && current.isBrushSet(group, role) && current.brush(group, role) == wanted;
         if (same)
             return;
     }
@@ -61,6 +61,14 @@ void vardel::set_bar_diagram(double rxvalue)
     const int band = signal_band(rxvalue);
     if (band == 0)
         return; // outside every band: the display keeps its last reading
+    if (output_batch_depth > 0) {
+        // Only the last reading of the batch is painted.
+        bar_pending = rxvalue;
+        bar_pending_set = true;
+        output_pending = true;
+        return;
+    }
+    flush_output();
 
     const ColourOperation colour = band_colour(band);
     QFrame *const bars[6] = {bar_1, bar_2, bar_3, bar_4, bar_5, bar_6};

@@ -5,6 +5,7 @@
 
 void vardel::update_timer()
 {
+    flush_output(); // a waiting "0 Sekunden" must not come after this count
     ++sec;
     label_timer->setText(QString::number(sec) + tr(" Sekunden"));
     // Readings have stopped on a TCP link: connect anew, then every ten
@@ -17,6 +18,7 @@ void vardel::update_timer()
 
 void vardel::clear_display()
 {
+    flush_output(); // nothing that waits may show after the reset
     for (QFrame *bar : {bar_1, bar_2, bar_3, bar_4, bar_5, bar_6})
         set_transparent(bar);
     set_tray_picture(QStringLiteral("Icons/Icon0.png"));

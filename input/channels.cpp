@@ -16,6 +16,9 @@ constexpr int first_retry_ms = 1000;
 constexpr int longest_retry_ms = 10000;
 // Enough for bursts of sentences while the GUI thread is busy painting.
 constexpr int udp_receive_buffer = 4 * 1024 * 1024;
+// Datagrams read per notification: enough to take a burst at once, few
+// enough that a flood leaves the event loop a turn every few milliseconds.
+constexpr int udp_datagrams_per_notification = 256;
 // A flood of forged senders must not grow the list for ever.
 constexpr int rejected_senders_kept = 256;
 
@@ -178,7 +181,12 @@ void vardel::serial_error(int error)
 void vardel::read_udp()
 {
     const QHostAddress router(device_ip);
-    while (udpport->hasPendingDatagrams()) {
+    // What this notification's datagrams change is shown once at the end.
+    begin_output_batch();
+    // A flood must not keep the loop here for ever: after this many the
+    // event loop runs again (timers, painting) and the socket notifies anew.
+    int budget = udp_datagrams_per_notification;
+    while (budget-- > 0 && udpport->hasPendingDatagrams()) {
         const qint64 size = udpport->pendingDatagramSize();
         QByteArray datagram(qMax<qint64>(size, 0), '\0');
         QHostAddress sender;
@@ -200,6 +208,7 @@ void vardel::read_udp()
         datagram.truncate(got);
         add_data(datagram);
     }
+    end_output_batch();
 }
 
 void vardel::read_serial()

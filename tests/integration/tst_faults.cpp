@@ -326,6 +326,7 @@ void tst_faults::endless_input_stays_bounded()
             w.add_data_tcp(bytes);
         else
             w.add_data(bytes);
+        w.flush_output(); // the screen follows once the event loop turns
     };
 
     qsizetype longest = 0;

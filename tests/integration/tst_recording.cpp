@@ -58,6 +58,7 @@ private:
     {
         QByteArray chunk = bytes;
         window->add_data(chunk);
+        window->flush_output(); // the screen follows once the event loop turns
     }
 
 private slots:

@@ -246,6 +246,7 @@ void tst_lineassembly::through_window()
 
     QByteArray chunk = bad + crlf + rx + crlf + gga.left(12);
     w.add_data(chunk);
+    w.flush_output(); // the screen follows once the event loop turns
     QCOMPARE(w.inbuf, text(gga.left(12)));
     QVERIFY(w.debug_window->toPlainText().contains(QStringLiteral("Falsche Checksumme im String:")
                                                    + text(bad)));
