@@ -2,7 +2,9 @@
 
 #include "numbers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -19,6 +21,36 @@ double number_or_zero(QStringView text)
     bool ok = false;
     const double value = to_double_c(text, &ok);
     return ok ? value : 0.0;
+}
+
+// The fraction of a minute, "0" + the text from the "." on, as a number.
+double fraction_of_minute(QStringView degMin, qsizetype point)
+{
+    const QStringView fraction = degMin.sliced(point);
+    char16_t digits[40];
+    if (fraction.size() >= qsizetype(std::size(digits)))
+        return number_or_zero(minuteFraction(degMin));
+    digits[0] = u'0';
+    std::copy(fraction.utf16(), fraction.utf16() + fraction.size(), digits + 1);
+    return number_or_zero(QStringView(digits, fraction.size() + 1));
+}
+
+// Seconds given in tenths, written as QString::number(tenths / 10, 'g', 6)
+// writes them ("7.4", "12", "0"); whole tenths below 10,000 s need no more
+// than five digits, so the text is exact and built here without the general
+// double conversion.
+void append_seconds(QString &text, double tenths)
+{
+    if (!(tenths >= 0 && tenths < 100000)) {
+        text += QString::number(tenths / 10, 'g', 6);
+        return;
+    }
+    const int whole = int(tenths);
+    text += QString::number(whole / 10);
+    if (whole % 10 != 0) {
+        text += u'.';
+        text += QChar(u'0' + whole % 10);
+    }
 }
 
 } // namespace
@@ -60,16 +92,15 @@ QString degreesMinutesSeconds(QStringView degMin)
         degrees = degrees.sliced(1);
 
     // Seconds to one decimal; rounding up to 60 does not carry into minutes.
-    double seconds = number_or_zero(minuteFraction(degMin)) * 60;
-    seconds = std::trunc(seconds * 10 + 0.5) / 10;
+    const double tenths = std::trunc(fraction_of_minute(degMin, point) * 60 * 10 + 0.5);
 
     QString text;
-    text.reserve(degMin.size() + 12);
+    text.reserve(degMin.size() + 16);
     text += degrees;
     text += u"° ";
     text += degMin.sliced(point - 2, 2);
     text += u"' ";
-    text += QString::number(seconds, 'g', 6);
+    append_seconds(text, tenths);
     text += u"\" ";
     return text;
 }

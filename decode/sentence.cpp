@@ -106,14 +106,17 @@ SentenceFields::SentenceFields(QStringView msg)
     const qsizetype star = msg.indexOf(u'*', last_comma + 1);
     const QStringView body = star >= 0 ? msg.first(star) : msg;
 
+    // One pass over the characters: fields are short, and a search call
+    // per field costs more than the field itself.
+    const char16_t *const text = body.utf16();
     qsizetype start = 0;
-    while (n < kept) {
-        const qsizetype comma = body.indexOf(u',', start);
-        if (comma < 0) {
-            fields[n++] = body.sliced(start);
-            break;
-        }
-        fields[n++] = body.sliced(start, comma - start);
-        start = comma + 1;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (text[i] != u',')
+            continue;
+        fields[n++] = body.sliced(start, i - start);
+        start = i + 1;
+        if (n == kept)
+            return;
     }
+    fields[n++] = body.sliced(start);
 }

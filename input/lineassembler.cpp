@@ -42,9 +42,30 @@ bool accepted_family(QByteArrayView line)
     return line.indexOf("GPTXT") >= 0 || line.indexOf("GPGGA") >= 0;
 }
 
+// True when folding white space would change nothing: no white space at
+// either end, none but single blanks inside (in Latin-1, tab to carriage
+// return, 0x85 and 0xa0 are white space too). Sentences nearly always are.
+bool already_simple(QByteArrayView line)
+{
+    if (line.isEmpty())
+        return true;
+    if (line.front() == ' ' || line.back() == ' ')
+        return false;
+    char previous = 0;
+    for (const char c : line) {
+        const uchar u = uchar(c);
+        if ((u >= 0x09 && u <= 0x0d) || u == 0x85 || u == 0xa0 || (c == ' ' && previous == ' '))
+            return false;
+        previous = c;
+    }
+    return true;
+}
+
 void hand_on(QByteArrayView line, LineSink &sink)
 {
-    QString msg = QString::fromLatin1(line).simplified();
+    QString msg = QString::fromLatin1(line);
+    if (!already_simple(line))
+        msg = std::move(msg).simplified();
     sink.sentence(msg);
 }
 
