@@ -62,6 +62,8 @@ void vardel::schedule_tcp_retry()
     if (!tcp_retry_timer) {
         tcp_retry_timer = new QTimer(this);
         tcp_retry_timer->setSingleShot(true);
+        // A coarse timer may fire up to 5 % early; the pacing is a promise.
+        tcp_retry_timer->setTimerType(Qt::PreciseTimer);
         connect(tcp_retry_timer, &QTimer::timeout, this, [this] {
             if (tcp_bound)
                 tcp_connect();
