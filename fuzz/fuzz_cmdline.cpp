@@ -2,6 +2,7 @@
 // Checked: only the documented values reach the channel settings.
 #include "app/cmdline.h"
 #include "app/settings.h"
+#include "fuzzcheck.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -10,18 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        fprintf(stderr, "invariant broken: %s\n", what);
-        abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

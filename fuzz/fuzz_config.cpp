@@ -4,6 +4,7 @@
 #include "app/config.h"
 #include "app/settings.h"
 #include "dialog/configrewrite.h"
+#include "fuzzcheck.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -11,18 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        fprintf(stderr, "invariant broken: %s\n", what);
-        abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -5,6 +5,7 @@
 // section changes, it keeps its number of lines, every line outside the
 // channel's keys comes back unchanged, and a second rewrite changes nothing.
 #include "dialog/configrewrite.h"
+#include "fuzzcheck.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -14,14 +15,6 @@
 #include <cstdlib>
 
 namespace {
-
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        fprintf(stderr, "invariant broken: %s\n", what);
-        abort();
-    }
-}
 
 QString take_line(QByteArray &rest)
 {

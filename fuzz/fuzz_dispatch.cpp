@@ -11,6 +11,7 @@
 #include "decode/modemfields.h"
 #include "decode/sentence.h"
 #include "display/bands.h"
+#include "fuzzcheck.h"
 #include "input/lineassembler.h"
 
 #include <QApplication>
@@ -29,14 +30,6 @@
 namespace {
 
 vardel *window = nullptr;
-
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        fprintf(stderr, "invariant broken: %s\n", what);
-        abort();
-    }
-}
 
 void format_field(QStringView field)
 {

@@ -5,6 +5,7 @@
 // the pending buffer stays bounded, and everything handed on is a folded
 // sentence that passed the checksum test.
 #include "decode/sentence.h"
+#include "fuzzcheck.h"
 #include "input/lineassembler.h"
 
 #include <QByteArrayView>
@@ -15,14 +16,6 @@
 #include <cstdlib>
 
 namespace {
-
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        fprintf(stderr, "invariant broken: %s\n", what);
-        abort();
-    }
-}
 
 class CheckingSink final : public LineSink
 {

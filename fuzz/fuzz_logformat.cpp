@@ -4,6 +4,7 @@
 // Input: the first two bytes give the cut-back's keep limit, the rest is the
 // file. Checked: the cut never splits a record end and stays in its limit,
 // records hold no separator, and only recorded sentences add bytes.
+#include "fuzzcheck.h"
 #include "input/lineassembler.h"
 #include "record/logformat.h"
 
@@ -14,18 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        fprintf(stderr, "invariant broken: %s\n", what);
-        abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

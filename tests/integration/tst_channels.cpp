@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/vardel.h"
 #include "decode/sentence.h"
+#include "ptypair.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -39,33 +40,6 @@ int occurrences(const vardel &w, const QString &text)
 {
     return int(w.debug_window->toPlainText().count(text));
 }
-
-// A linked pair of pseudo-terminals; `a` is the window's end, `b` the router's.
-class PtyPair
-{
-public:
-    explicit PtyPair(const QString &dir)
-        : a(dir + QStringLiteral("/ttyA"))
-        , b(dir + QStringLiteral("/ttyB"))
-    {
-        socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
-                                              QStringLiteral("pty,raw,echo=0,link=") + a,
-                                              QStringLiteral("pty,raw,echo=0,link=") + b});
-    }
-    ~PtyPair() { stop(); }
-    bool ready() const { return QFile::exists(a) && QFile::exists(b); }
-    void stop()
-    {
-        if (socat.state() == QProcess::NotRunning)
-            return;
-        socat.terminate();
-        socat.waitForFinished(5000);
-    }
-
-    const QString a;
-    const QString b;
-    QProcess socat;
-};
 
 } // namespace
 

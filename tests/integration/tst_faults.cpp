@@ -6,6 +6,7 @@
 #include "app/vardel.h"
 #include "decode/sentence.h"
 #include "input/lineassembler.h"
+#include "ptypair.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -73,33 +74,6 @@ constexpr qint64 rss_growth_limit_kib = 400 * 1024;
 #else
 constexpr qint64 rss_growth_limit_kib = 40 * 1024;
 #endif
-
-// A pair of linked pseudo-terminals; `a` is the window's end, `b` the router's.
-class PtyPair
-{
-public:
-    PtyPair(const QString &a, const QString &b)
-        : a(a)
-        , b(b)
-    {
-        socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
-                                              QStringLiteral("pty,raw,echo=0,link=") + a,
-                                              QStringLiteral("pty,raw,echo=0,link=") + b});
-    }
-    ~PtyPair() { kill(); }
-    bool ready() const { return QFile::exists(a) && QFile::exists(b); }
-    void kill()
-    {
-        if (socat.state() == QProcess::NotRunning)
-            return;
-        socat.kill();
-        socat.waitForFinished(5000);
-    }
-
-    const QString a;
-    const QString b;
-    QProcess socat;
-};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "app/vardel.h"
 #include "decode/sentence.h"
 #include "dialog/dialog.h"
+#include "ptypair.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -37,30 +38,6 @@ QString dbm(int level)
 {
     return QString::number(level) + QStringLiteral(" dBm");
 }
-
-// A linked pair of pseudo-terminals; `a` is the window's end, `b` the router's.
-class PtyPair
-{
-public:
-    explicit PtyPair(const QString &dir)
-        : a(dir + QStringLiteral("/ttyA"))
-        , b(dir + QStringLiteral("/ttyB"))
-    {
-        socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
-                                              QStringLiteral("pty,raw,echo=0,link=") + a,
-                                              QStringLiteral("pty,raw,echo=0,link=") + b});
-    }
-    ~PtyPair()
-    {
-        socat.terminate();
-        socat.waitForFinished(5000);
-    }
-    bool ready() const { return QFile::exists(a) && QFile::exists(b); }
-
-    const QString a;
-    const QString b;
-    QProcess socat;
-};
 
 bool display_reset(const vardel &w)
 {
