@@ -160,7 +160,7 @@ bool assembly_decode_rate(const BenchOptions &options)
 {
     QByteArray input;
     if (options.input.isEmpty()) {
-        input = build_input_mix(QStringLiteral(VARDEL_SHARED_DIR), options.mix_lines);
+        input = build_input_mix(QStringLiteral(VARDEL_TEST_DATA_DIR), options.mix_lines);
     } else {
         QFile file(options.input);
         if (file.open(QIODevice::ReadOnly))

@@ -36,12 +36,11 @@ QList<QByteArray> read_lines(const QString &path, bool tsv)
 
 } // namespace
 
-QByteArray build_input_mix(const QString &shared_dir, int lines)
+QByteArray build_input_mix(const QString &data_dir, int lines)
 {
-    const QList<QByteArray> gga =
-        read_lines(shared_dir + QStringLiteral("/testdata/nmea/gga_real.tsv"), true);
+    const QList<QByteArray> gga = read_lines(data_dir + QStringLiteral("/gga_real.tsv"), true);
     const QList<QByteArray> other =
-        read_lines(shared_dir + QStringLiteral("/testdata/nmea/bench_other_sentences.txt"), false);
+        read_lines(data_dir + QStringLiteral("/bench_other_sentences.txt"), false);
     if (gga.isEmpty() || other.isEmpty())
         return {};
 

@@ -18,7 +18,7 @@ QStringList MessageRecorder::texts() const
     return result;
 }
 
-QString shared_data(const QString &relative)
+QString test_data(const QString &relative)
 {
-    return QStringLiteral(VARDEL_SHARED_DIR "/") + relative;
+    return QStringLiteral(VARDEL_TEST_DATA_DIR "/") + relative;
 }

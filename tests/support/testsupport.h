@@ -1,5 +1,5 @@
 // Shared pieces of the tests: a window whose message boxes are answered at
-// once and recorded, and paths of the shared test data.
+// once and recorded, and paths of the test data in tests/data.
 #pragma once
 
 #include "app/messages.h"
@@ -17,4 +17,4 @@ public:
     QStringList texts() const;
 };
 
-QString shared_data(const QString &relative); // ../shared/<relative>
+QString test_data(const QString &relative); // tests/data/<relative>

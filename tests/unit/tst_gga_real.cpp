@@ -41,7 +41,7 @@ void tst_gga_real::rows_data()
     QTest::addColumn<QString>("lon");
     QTest::addColumn<QString>("sats");
 
-    QFile file(shared_data(QStringLiteral("testdata/nmea/gga_real.tsv")));
+    QFile file(test_data(QStringLiteral("gga_real.tsv")));
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     // Bytes as line assembly hands them on: Latin-1.
     const QList<QByteArray> lines = file.readAll().split('\n');
