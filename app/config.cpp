@@ -7,25 +7,36 @@
 
 const QString config_header = QStringLiteral("[Configuration for Vardel]");
 
-QString find_config_section(QIODevice &device)
+ConfigSpan locate_config_section(QStringView content)
 {
-    QString collected;
-    QString section;
-    bool inside = false;
-    while (!device.atEnd()) {
-        const QString line = QString::fromLatin1(device.readLine());
-        collected += line;
-        if (line.startsWith(QLatin1Char('[')) && inside) {
-            section = collected;
-            collected.clear();
-            inside = false;
+    ConfigSpan found;
+    qsizetype open_header = -1;
+    qsizetype open_body = -1;
+    qsizetype start = 0;
+    while (start < content.size()) {
+        qsizetype end = content.indexOf(QLatin1Char('\n'), start);
+        end = end < 0 ? content.size() : end + 1;
+        const QStringView line = content.sliced(start, end - start);
+        if (line.startsWith(QLatin1Char('[')) && open_body >= 0) {
+            found = {open_header, open_body, end};
+            open_body = -1;
         }
         if (line.startsWith(config_header)) {
-            inside = true;
-            collected = line;
+            open_header = start;
+            open_body = end;
         }
+        start = end;
     }
-    return section.contains(config_header) ? section : QString();
+    return found;
+}
+
+QString find_config_section(QIODevice &device)
+{
+    const QString content = QString::fromLatin1(device.readAll());
+    const ConfigSpan span = locate_config_section(content);
+    if (span.header < 0)
+        return QString();
+    return content.sliced(span.header, span.end - span.header);
 }
 
 namespace {

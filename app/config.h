@@ -3,14 +3,28 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 class QIODevice;
 
 extern const QString config_header; // "[Configuration for Vardel]"
 
-// Reads the device line by line and returns the last configuration section
-// that was closed by a line beginning with "[" (header line through that
-// line, line ends kept). Returns a null string when there is none.
+// Where the section that the program uses lies in a file's text: the last
+// one whose header line is followed by a line beginning with "[" (an
+// earlier section's body is never taken along). Offsets of the header
+// line, of the line after it and of the end of that closing line; all -1
+// when there is no such section.
+struct ConfigSpan
+{
+    qsizetype header = -1;
+    qsizetype body = -1;
+    qsizetype end = -1;
+};
+ConfigSpan locate_config_section(QStringView content);
+
+// Reads the device to its end and returns the section that
+// locate_config_section finds, header line through closing line, line ends
+// kept. Returns a null string when there is none.
 QString find_config_section(QIODevice &device);
 
 // Applies the keys of a section text (header line first) to the settings

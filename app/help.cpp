@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QUrl>
 
 namespace {
@@ -14,6 +15,16 @@ namespace {
 const char maker_host[] = "www.brenwick.example";
 
 } // namespace
+
+void vardel::build_help_window()
+{
+    view = new QTextBrowser;
+    view->setOpenExternalLinks(true);
+    view->setSource(QUrl::fromLocalFile(runtime_file(QStringLiteral("Beschreibung_Vardel.html"))));
+    view->setWindowTitle(tr("Hilfe Vardel"));
+    view->resize(640, 560);
+    connect(actionBeschreibung, &QAction::triggered, view, &QWidget::show);
+}
 
 void vardel::about()
 {

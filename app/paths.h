@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QLatin1String>
 #include <QString>
+
+// The configuration file and the data log, both in the working directory.
+inline constexpr QLatin1String config_file_name("config.txt");
+inline constexpr QLatin1String log_file_name("vardel_log.txt");
 
 // Run-time files (pictures, help page) live beside the program, so that it
 // works from any working directory; a file missing there is looked up

@@ -6,6 +6,17 @@
 #include <QIcon>
 #include <QMenu>
 
+void vardel::build_tray()
+{
+    icon_open = new QAction(tr("Öffnen"), this);
+    connect(icon_open, &QAction::triggered, this, &QWidget::show);
+    icon_close = new QAction(tr("Beenden"), this);
+    connect(icon_close, &QAction::triggered, this, &vardel::quit_event);
+    create_tray_icon();
+    set_icon();
+    tray_icon->show();
+}
+
 void vardel::create_tray_icon()
 {
     tray_icon_menu = new QMenu(this);

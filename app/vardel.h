@@ -5,12 +5,13 @@
 
 #include "ui_form.h"
 
+#include "display/screenbatch.h"
+
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QPair>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -81,11 +82,6 @@ public:
     QSerialPort *serport = nullptr;
     QTimer *timer_polling = nullptr;
     QProcess *process = nullptr;
-    // Set when the SNMP tool could not be started and that was reported;
-    // cleared by the next start that succeeds, so a lasting fault is reported once.
-    bool polling_start_failed = false;
-    // Set while writes to the log file fail; one debug line per failing streak.
-    bool log_write_failed = false;
     bool demo = false;
     QTimer *timer_demo = nullptr;
     QStringList demo_data;
@@ -97,6 +93,13 @@ public:
 
     // Picture file last given to the tray icon (the icon itself cannot tell).
     QString tray_picture;
+    // TCP reconnects are paced: a single-shot timer whose delay doubles from
+    // 1 s up to 10 s and returns to 1 s once a connection succeeds.
+    QTimer *tcp_retry_timer = nullptr;
+    int tcp_retry_ms = 1000;
+    // Set when the SNMP tool could not be started and that was reported;
+    // cleared by the next start that succeeds, so a lasting fault is reported once.
+    bool polling_start_failed = false;
 
     // --- frame (app/) ---
     void get_config_section(QFile &config);
@@ -117,18 +120,14 @@ public:
     void udp_connect();
     void tcp_connect();
     void open();
+    // Opens the channel that data_input names, if it names one.
+    void open_input_channel();
     // Closes whichever channel is active (channel switch, demo start).
     void close_channels();
     void add_data(QByteArray &a);
     void add_data_tcp(QByteArray &a);
     void split_lines(QString &lines);
-    // TCP reconnects are paced: a single-shot timer whose delay doubles from
-    // 1 s up to 10 s and returns to 1 s once a connection succeeds.
-    QTimer *tcp_retry_timer = nullptr;
-    int tcp_retry_ms = 1000;
     void schedule_tcp_retry();
-    // Senders other than the router already reported once in the debug window.
-    QStringList udp_rejected_senders;
     // A serial device that goes away while open is reported once and closed.
     void serial_error(int error);
 
@@ -146,33 +145,10 @@ public:
     void set_state(QString &state);
     void set_sys_mode(QString &mode);
     void set_dr(QString dr_info);
-    // The report list's lines while a batch is open, as for the debug window.
-    QStringList dr_pending;
-    bool dr_pending_clear = false;
-    void dr_clear();
-    void dr_append(const QString &line);
-    void flush_dr_display();
-
-    // --- output batches (app/outputbatch.cpp) ---
-    // Open while one input notification is worked off. What the sentences
-    // change on screen (labels, bars, history, the two text panes) waits
-    // and is shown once when control is back in the event loop, so that a
-    // flood is painted once per turn instead of once per sentence. Outside
-    // a batch every change is shown at once, after whatever still waits.
-    int output_batch_depth = 0;
-    bool output_pending = false;
-    bool output_flush_scheduled = false;
-    void begin_output_batch();
-    void end_output_batch();
-    // Shows everything that waits now (tests, saving the debug window).
-    void flush_output();
-    QList<QPair<QLabel *, QString>> label_pending;
-    void set_label(QLabel *label, const QString &text);
-    double bar_pending = 0;
-    bool bar_pending_set = false;
-    bool history_pending = false;
 
     // --- display (display/) ---
+    // A label's new text, shown once the current input notification is done.
+    void set_label(QLabel *label, const QString &text);
     void set_bar_diagram(double rxvalue);
     void set_green(QFrame *bar);
     void set_yellow(QFrame *bar);
@@ -182,20 +158,10 @@ public:
     void set_history_diagram();
     void set_arrows(qint64 up, qint64 down);
     void clear_display();
-    // The arrow pictures, [0] up and [1] down, by picture number 1..3 minus 1;
-    // read from disk once, the files do not change while the program runs.
-    QPixmap arrow_pictures[2][3];
-    bool arrow_pictures_loaded = false;
 
     // --- recording and debug output (record/) ---
     void write_log_file(QString &msg);
     void write_debug_window(const QString &text);
-    // Entries written while a batch is open (one input notification) wait
-    // here and go into the pane in one edit when it closes; the count, the
-    // limit and its clearing run as for every single entry.
-    QStringList debug_pending;
-    bool debug_pending_clear = false;
-    void flush_debug_window();
     void save_debug_to(const QString &file_name);
 
 signals:
@@ -246,4 +212,35 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Start-up steps of the constructor, each beside the objects it builds.
+    void build_signal_display();
+    void connect_menu_actions();
+    void build_debug_window();
+    void build_dr_window();
+    void build_help_window();
+    void build_tray();
+    void read_config_file();
+    void place_window();
+    void start_data_age_timer();
+    void build_input_channels();
+    void build_polling();
+    void build_demo();
+    void build_gps_controls();
+
+    // Paints bars and tray picture for a band of the signal (1 to 6).
+    void paint_bars(int band);
+    void paint_history();
+
+    // What input handling changes on screen waits here for the loop's turn.
+    ScreenBatch screen_batch;
+    // Senders other than the router already reported once in the debug window.
+    QStringList udp_rejected_senders;
+    // Set while writes to the log file fail; one debug line per failing streak.
+    bool log_write_failed = false;
+    // The arrow pictures, [0] up and [1] down, by picture number 1..3 minus 1;
+    // read from disk once, the files do not change while the program runs.
+    QPixmap arrow_pictures[2][3];
+    bool arrow_pictures_loaded = false;
 };

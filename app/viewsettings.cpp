@@ -1,6 +1,31 @@
 #include "app/vardel.h"
 
+#include "app/settings.h"
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
 #include <QSettings>
+
+void vardel::place_window()
+{
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    for (QWidget *panel : {widget_history, widget_details, widget_datarate, widget_gps, widget_dr})
+        panel->hide();
+    read_settings();
+
+    if (fix_position != QLatin1String("yes"))
+        return;
+    const QRect desktop = QGuiApplication::primaryScreen()
+                              ? QGuiApplication::primaryScreen()->virtualGeometry()
+                              : QRect();
+    layout()->activate(); // the size that the visible panels need
+    if (desktop.width() - width() < pos_x)
+        pos_x = desktop.width() - width();
+    if (desktop.height() - height() - 40 < pos_y)
+        pos_y = desktop.height() - height() - 40;
+    move(pos_x, pos_y);
+}
 
 void vardel::read_settings()
 {

@@ -1,17 +1,19 @@
 #include "app/settings.h"
 #include "app/vardel.h"
+#include "decode/drfields.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHostAddress>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
-#include <QTextCursor>
 #include <QTextEdit>
 #include <QUdpSocket>
+#include <QVBoxLayout>
 
 namespace {
 
-// The report lines the window lists under its heading.
-constexpr int dr_max_lines = 12;
 constexpr quint16 dr_reset_port = 13181;
 
 // Setting a style sheet polishes the widget anew even when it is the same
@@ -22,101 +24,61 @@ void set_style(QWidget *widget, const QString &sheet)
         widget->setStyleSheet(sheet);
 }
 
-// Last blank-separated word of a report line (the whole line without blank).
-QString last_word(QStringView line)
-{
-    return line.sliced(line.lastIndexOf(u' ') + 1).toString();
-}
-
 } // namespace
+
+void vardel::build_dr_window()
+{
+    dr_widget = new QWidget;
+    dr_widget->setWindowTitle(tr("Dead Reckoning Vardel"));
+    dr_widget->setGeometry(0, 0, 320, 230);
+    dr_display = new QTextEdit;
+    dr_display->setReadOnly(true);
+    close_dr = new QPushButton(tr("Schliessen"));
+    connect(close_dr, &QPushButton::clicked, dr_widget, &QWidget::close);
+    auto *dr_layout = new QVBoxLayout(dr_widget);
+    dr_layout->addWidget(dr_display);
+    auto *dr_buttons = new QHBoxLayout;
+    dr_buttons->addStretch();
+    dr_buttons->addWidget(close_dr);
+    dr_layout->addLayout(dr_buttons);
+    connect(actionDRInfo, &QAction::triggered, this, &vardel::open_dr_display);
+    connect(ButtonDR, &QPushButton::clicked, this, &vardel::reset_dr);
+}
 
 void vardel::set_dr(QString dr_info)
 {
-    const qsizetype star = dr_info.indexOf(u'*');
-    if (star >= 0)
-        dr_info.truncate(star);
+    const DrReport report = read_dr_report(std::move(dr_info));
 
     const QString heading = QStringLiteral("Sensor Data:");
     if (count == 0) {
-        dr_append(heading);
+        screen_batch.append_line(dr_display, heading);
         count = 1;
     }
-    if (dr_info.contains(u"Sensor Data") && !dr_info.contains(u"Used")) {
-        // The start of a new sensor data block: the list starts afresh.
-        dr_clear();
-        dr_append(heading);
+    if (report.block_start || count > dr_max_lines) {
+        screen_batch.clear_pane(dr_display);
+        screen_batch.append_line(dr_display, heading);
         count = 1;
-    } else {
-        if (count > dr_max_lines) {
-            dr_clear();
-            dr_append(heading);
-            count = 1;
-        }
-        dr_append(dr_info);
+    }
+    if (!report.block_start) {
+        screen_batch.append_line(dr_display, report.line);
         ++count;
     }
 
-    if (dr_info.contains(u"Scale Factor Ticks"))
-        set_label(label_cali1, last_word(dr_info));
-    if (dr_info.contains(u"Scale Factor Gyro"))
-        set_label(label_cali2, last_word(dr_info));
-    if (dr_info.contains(u"Bias Gyro"))
-        set_label(label_cali3, last_word(dr_info));
+    QLabel *const calibration_labels[3] = {label_cali1, label_cali2, label_cali3};
+    for (int i = 0; i < 3; ++i)
+        if (report.calibration[i])
+            set_label(calibration_labels[i], *report.calibration[i]);
 
-    if (dr_info.contains(u"Sensor Failure")) {
-        const qsizetype colon = dr_info.indexOf(u':');
-        QString sensor = colon >= 0 ? dr_info.sliced(colon) : dr_info;
-        sensor.remove(u':');
-        // Only a bare "-" means all is well; a blank before it is a failure.
-        if (sensor == u"-") {
+    if (report.sensor) {
+        if (dr_sensor_ok(*report.sensor)) {
             set_style(label_sensor, QStringLiteral("QLabel {color : green; }"));
             set_label(label_sensor, tr("Status ok"));
         } else {
             set_label(label_sensor1, tr("Sensor Störung:"));
             set_style(label_sensor, QStringLiteral("QLabel {color : red; }"));
-            set_label(label_sensor, sensor);
+            set_label(label_sensor, *report.sensor);
         }
     }
-}
-
-void vardel::dr_clear()
-{
-    if (output_batch_depth > 0) {
-        dr_pending.clear();
-        dr_pending_clear = true;
-        output_pending = true;
-    } else {
-        flush_output();
-        dr_display->clear();
-    }
-}
-
-void vardel::dr_append(const QString &line)
-{
-    if (output_batch_depth > 0) {
-        dr_pending.append(line);
-        output_pending = true;
-    } else {
-        flush_output();
-        dr_display->append(line);
-    }
-}
-
-void vardel::flush_dr_display()
-{
-    if (dr_pending_clear) {
-        dr_display->clear();
-        dr_pending_clear = false;
-    }
-    if (dr_pending.isEmpty())
-        return;
-    // One layout of the list for all lines, as in the debug window.
-    QTextCursor whole(dr_display->document());
-    whole.beginEditBlock();
-    for (const QString &line : std::as_const(dr_pending))
-        dr_display->append(line);
-    whole.endEditBlock();
-    dr_pending.clear();
 }
 
 void vardel::reset_dr()
@@ -132,7 +94,7 @@ void vardel::reset_dr()
 
 void vardel::open_dr_display()
 {
-    flush_output();
+    screen_batch.show_waiting();
     const QScreen *desktop = screen() ? screen() : QGuiApplication::primaryScreen();
     const int desktop_width = desktop ? desktop->virtualGeometry().width() : 0;
     const int main_width = width();

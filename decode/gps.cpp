@@ -2,6 +2,7 @@
 #include "decode/coordinates.h"
 
 #include <QDesktopServices>
+#include <QPushButton>
 
 namespace {
 
@@ -12,6 +13,14 @@ QStringView fix_field(const QStringList &msg_data, int i)
 }
 
 } // namespace
+
+void vardel::build_gps_controls()
+{
+    ButtonPos = new QPushButton(widget_gps);
+    ButtonPos->setGeometry(1, 80, 100, 20);
+    ButtonPos->setText(QStringLiteral("Position anzeigen"));
+    connect(ButtonPos, &QPushButton::clicked, this, &vardel::show_gps_pos);
+}
 
 void vardel::get_coord(QStringList &msg_data)
 {

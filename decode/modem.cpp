@@ -24,18 +24,7 @@ void vardel::set_rxlevel(QString &level)
 
 void vardel::get_rxlevel(QString &level)
 {
-    // The tool prints e.g. `... = STRING: "RX level: -71 dBm"`.
-    QStringView text(level);
-    const qsizetype start = text.indexOf(u"RX level");
-    if (start >= 0)
-        text = text.sliced(start);
-    const qsizetype colon = text.indexOf(u':');
-    if (colon >= 0)
-        text = text.sliced(colon + 1);
-    QString value = text.toString().simplified();
-    const qsizetype blank = value.indexOf(u' ');
-    if (blank >= 0)
-        value.truncate(blank);
+    QString value = polled_rx_level(level);
     set_rxlevel(value);
 }
 
@@ -87,25 +76,23 @@ void vardel::set_voltage(QString &voltage)
 
 void vardel::set_data_rate(QString &data_up, QString &data_down)
 {
+    const qint64 up_old = up_new;
+    const qint64 down_old = down_new;
+    std::optional<qint64> up;
+    std::optional<qint64> down;
     if (data_up.isEmpty() && data_down.isEmpty()) {
         up_new = 0;
         down_new = 0;
-        set_label(label_up_down, tr("-/- Bytes"));
-        set_arrows(-1, -1);
-        return;
+    } else {
+        up = read_byte_total(data_up);
+        up_new = up.value_or(0);
+        // A bad upload total leaves the download total as it was.
+        if (up) {
+            down = read_byte_total(data_down);
+            down_new = down.value_or(0);
+        }
     }
-    const qint64 up_old = up_new;
-    const std::optional<qint64> up = read_byte_total(data_up);
-    up_new = up.value_or(0);
-    if (!up) {
-        set_label(label_up_down, tr("-/- Bytes"));
-        set_arrows(-1, -1);
-        return;
-    }
-    const qint64 down_old = down_new;
-    const std::optional<qint64> down = read_byte_total(data_down);
-    down_new = down.value_or(0);
-    if (!down) {
+    if (!up || !down) {
         set_label(label_up_down, tr("-/- Bytes"));
         set_arrows(-1, -1);
         return;

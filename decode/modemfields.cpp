@@ -83,3 +83,19 @@ TrafficDiff traffic_diff(qint64 up_old, qint64 down_old, qint64 up_new, qint64 d
         diff = {0, 0};
     return diff;
 }
+
+QString polled_rx_level(QStringView output)
+{
+    QStringView text = output;
+    const qsizetype start = text.indexOf(u"RX level");
+    if (start >= 0)
+        text = text.sliced(start);
+    const qsizetype colon = text.indexOf(u':');
+    if (colon >= 0)
+        text = text.sliced(colon + 1);
+    QString value = text.toString().simplified();
+    const qsizetype blank = value.indexOf(u' ');
+    if (blank >= 0)
+        value.truncate(blank);
+    return value;
+}

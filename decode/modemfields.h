@@ -18,6 +18,12 @@ std::optional<int> read_integer(QStringView text);
 // A byte total: base-10, 64-bit, not negative; nullopt otherwise.
 std::optional<qint64> read_byte_total(QStringView text);
 
+// The RX level in the output of the SNMP tool, which prints for example
+// `... = STRING: "RX level: -71 dBm"`: the first word after the first colon
+// that follows "RX level" (after the first colon at all when the text lacks
+// "RX level").
+QString polled_rx_level(QStringView output);
+
 // RX level in dBm as the whole number the history keeps: the fraction is
 // dropped towards zero, and the result is held inside the int range.
 int rx_level_whole(double rxlevel);

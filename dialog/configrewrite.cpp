@@ -9,30 +9,12 @@ namespace config_rewrite {
 Pieces split_config(const QString &content)
 {
     // Positions only: the pieces are cut from the text as it was read, so
-    // nothing outside the section can change. Only a section that is closed
-    // by a "[" line counts, and the last one wins, as for the reader; an
-    // earlier section's body is never taken along (which would duplicate it).
-    qsizetype open_body = -1;
-    qsizetype closed_body = -1;
-    qsizetype closed_end = -1;
-    qsizetype start = 0;
-    while (start < content.size()) {
-        qsizetype end = content.indexOf(QLatin1Char('\n'), start);
-        end = end < 0 ? content.size() : end + 1;
-        const QStringView line = QStringView(content).mid(start, end - start);
-        if (line.startsWith(QLatin1Char('[')) && open_body >= 0) {
-            closed_body = open_body;
-            closed_end = end;
-            open_body = -1;
-        }
-        if (line.startsWith(config_header))
-            open_body = end;
-        start = end;
-    }
-    if (closed_body < 0)
+    // nothing outside the section can change.
+    const ConfigSpan span = locate_config_section(content);
+    if (span.header < 0)
         return {content, QString(), QString()};
-    return {content.left(closed_body), content.mid(closed_body, closed_end - closed_body),
-            content.mid(closed_end)};
+    return {content.left(span.body), content.mid(span.body, span.end - span.body),
+            content.mid(span.end)};
 }
 
 QString get_comment(const QString &line)

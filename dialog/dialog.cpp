@@ -1,6 +1,7 @@
 #include "dialog.h"
 
 #include "app/messages.h"
+#include "app/paths.h"
 #include "dialog/configrewrite.h"
 
 #include <QFile>
@@ -9,7 +10,33 @@
 
 namespace {
 
-const QString config_file = QStringLiteral("config.txt");
+using config_rewrite::Channel;
+
+// The three channels: the name that data_input gives, the radio button, the
+// flag and the widget group of each.
+struct ChannelRow
+{
+    Channel channel;
+    const char *name;
+    QRadioButton *Ui_Dialog::*radio;
+    bool Dialog::*flag;
+    void (Dialog::*enable)(bool);
+};
+
+const ChannelRow channel_rows[] = {
+    {Channel::udp, "udp", &Ui_Dialog::radioButtonUDP, &Dialog::udp, &Dialog::enable_udp},
+    {Channel::tcp, "tcp", &Ui_Dialog::radioButtonTCP, &Dialog::tcp, &Dialog::enable_tcp},
+    {Channel::serial, "serial", &Ui_Dialog::radioButtonSerial, &Dialog::serial,
+     &Dialog::enable_serport},
+};
+
+const ChannelRow *row_of(Channel channel)
+{
+    for (const ChannelRow &row : channel_rows)
+        if (row.channel == channel)
+            return &row;
+    return nullptr;
+}
 
 } // namespace
 
@@ -41,45 +68,68 @@ void Dialog::set_data_input(QString &input, QString &host, int port_u, QString &
                             int port_t, QString &port_s, QString &baudrate, bool config)
 {
     config_works = config;
-    if (input == QLatin1String("udp")) {
-        udp = true;
-        tcp = false;
-        serial = false;
-        radioButtonUDP->setChecked(true);
-        editUDPHost->setText(host);
-        editUDPPort->setText(QString::number(port_u));
-        enable_udp(true);
-        enable_tcp(false);
-        enable_serport(false);
-    } else if (input == QLatin1String("tcp")) {
-        udp = false;
-        tcp = true;
-        serial = false;
-        radioButtonTCP->setChecked(true);
-        editTCPIP->setText(host_tcp);
-        editTCPPort->setText(QString::number(port_t));
-        enable_udp(false);
-        enable_tcp(true);
-        enable_serport(false);
-    } else if (input == QLatin1String("serial")) {
-        udp = false;
-        tcp = false;
-        serial = true;
-        radioButtonSerial->setChecked(true);
-        get_serports();
-        for (int i = 0; i < port_info.size(); ++i) {
-            if (port_info.at(i).portName() == port_s)
-                BoxSerialPort->setCurrentIndex(i);
+    const ChannelRow *row = nullptr;
+    for (const ChannelRow &candidate : channel_rows)
+        if (input == QLatin1String(candidate.name))
+            row = &candidate;
+    if (row) {
+        (this->*row->radio)->setChecked(true);
+        switch (row->channel) {
+        case Channel::udp:
+            editUDPHost->setText(host);
+            editUDPPort->setText(QString::number(port_u));
+            break;
+        case Channel::tcp:
+            editTCPIP->setText(host_tcp);
+            editTCPPort->setText(QString::number(port_t));
+            break;
+        case Channel::serial:
+            get_serports();
+            for (int i = 0; i < port_info.size(); ++i) {
+                if (port_info.at(i).portName() == port_s)
+                    BoxSerialPort->setCurrentIndex(i);
+            }
+            get_baudrate();
+            if (const int baud = BaudRateName2.indexOf(baudrate); baud >= 0)
+                BoxBaudRate->setCurrentIndex(baud);
+            break;
+        case Channel::none:
+            break;
         }
-        get_baudrate();
-        const int baud = BaudRateName2.indexOf(baudrate);
-        if (baud >= 0)
-            BoxBaudRate->setCurrentIndex(baud);
-        enable_udp(false);
-        enable_tcp(false);
-        enable_serport(true);
+        show_channel(row->channel);
     }
     ButtonSave->setEnabled(false);
+}
+
+void Dialog::show_channel(config_rewrite::Channel channel)
+{
+    for (const ChannelRow &row : channel_rows) {
+        (this->*row.enable)(row.channel == channel);
+        this->*row.flag = row.channel == channel;
+    }
+}
+
+config_rewrite::Channel Dialog::selected_channel() const
+{
+    for (const ChannelRow &row : channel_rows)
+        if (this->*row.flag)
+            return row.channel;
+    return Channel::none;
+}
+
+QPair<QString, QString> Dialog::channel_values(config_rewrite::Channel channel) const
+{
+    switch (channel) {
+    case Channel::udp:
+        return {editUDPHost->text(), editUDPPort->text()};
+    case Channel::tcp:
+        return {editTCPIP->text(), editTCPPort->text()};
+    case Channel::serial:
+        return {BoxSerialPort->currentText(), BoxBaudRate->currentText()};
+    case Channel::none:
+        break;
+    }
+    return {};
 }
 
 void Dialog::get_serports()
@@ -125,62 +175,53 @@ void Dialog::enableSave()
     ButtonSave->setEnabled(true);
 }
 
-void Dialog::select_serial(bool b)
+void Dialog::select_channel(config_rewrite::Channel channel, bool b)
 {
     if (!b)
         return;
     ButtonSave->setEnabled(true);
-    enable_serport(true);
-    enable_udp(false);
-    enable_tcp(false);
-    get_serports();
-    get_baudrate();
-    udp = false;
-    tcp = false;
-    serial = true;
+    if (channel == Channel::serial) {
+        get_serports();
+        get_baudrate();
+    }
+    show_channel(channel);
+}
+
+void Dialog::select_serial(bool b)
+{
+    select_channel(Channel::serial, b);
 }
 
 void Dialog::select_udp(bool b)
 {
-    if (!b)
-        return;
-    ButtonSave->setEnabled(true);
-    enable_udp(true);
-    enable_tcp(false);
-    enable_serport(false);
-    udp = true;
-    tcp = false;
-    serial = false;
+    select_channel(Channel::udp, b);
 }
 
 void Dialog::select_tcp(bool b)
 {
-    if (!b)
-        return;
-    ButtonSave->setEnabled(true);
-    enable_tcp(true);
-    enable_udp(false);
-    enable_serport(false);
-    udp = false;
-    tcp = true;
-    serial = false;
+    select_channel(Channel::tcp, b);
 }
 
 void Dialog::change_settings()
 {
-    if (udp) {
-        QString input = QStringLiteral("udp");
-        QString host = editUDPHost->text();
-        emit request_udp_change(input, host, editUDPPort->text().toInt(nullptr, 10));
-    } else if (tcp) {
-        QString input = QStringLiteral("tcp");
-        QString host = editTCPIP->text();
-        emit request_tcp_change(input, host, editTCPPort->text().toInt(nullptr, 10));
-    } else if (serial) {
-        QString input = QStringLiteral("serial");
-        QString port = BoxSerialPort->currentText();
-        QString baud = BoxBaudRate->currentText();
-        emit request_serial_change(input, port, baud);
+    const Channel channel = selected_channel();
+    if (const ChannelRow *row = row_of(channel)) {
+        QString input = QLatin1String(row->name);
+        auto [first, second] = channel_values(channel);
+        // Ports are decimal numbers; text that is none gives 0.
+        switch (channel) {
+        case Channel::udp:
+            emit request_udp_change(input, first, second.toInt(nullptr, 10));
+            break;
+        case Channel::tcp:
+            emit request_tcp_change(input, first, second.toInt(nullptr, 10));
+            break;
+        case Channel::serial:
+            emit request_serial_change(input, first, second);
+            break;
+        case Channel::none:
+            break;
+        }
     }
     accept();
 }
@@ -199,14 +240,8 @@ void Dialog::change_config()
 
     // A line break in a field would add lines to the file (or cut one), so
     // such a value is not written at all.
-    QStringList values;
-    if (udp)
-        values = {editUDPHost->text(), editUDPPort->text()};
-    else if (tcp)
-        values = {editTCPIP->text(), editTCPPort->text()};
-    else if (serial)
-        values = {BoxSerialPort->currentText(), BoxBaudRate->currentText()};
-    for (const QString &value : std::as_const(values)) {
+    const QPair<QString, QString> values = channel_values(selected_channel());
+    for (const QString &value : {values.first, values.second}) {
         if (!config_rewrite::value_fits_config(value)) {
             show_message(this, QMessageBox::Critical, tr("Fehler"),
                          tr("Ungültige Zeichen in den Eingaben\n Änderungen werden nicht "
@@ -215,7 +250,7 @@ void Dialog::change_config()
         }
     }
 
-    QFile config_read(config_file);
+    QFile config_read(config_file_name);
     if (!config_read.open(QIODevice::ReadOnly)) {
         show_message(this, QMessageBox::Critical, tr("Fehler"), cannot_open);
         return;
@@ -231,31 +266,27 @@ QString Dialog::get_config_section(QFile &config_read)
     // Read as bytes, not in text mode: the lines that are not rewritten go
     // back exactly as they were, CR LF line ends included.
     const QString content = config_rewrite::decode_config(config_read.readAll());
-    const config_rewrite::Pieces pieces = config_rewrite::split_config(content);
-    QStringList lines = pieces.section.split(QLatin1Char('\n'));
-    if (udp)
-        set_udp_values(lines);
-    else if (tcp)
-        set_tcp_values(lines);
-    else if (serial)
-        set_serial_values(lines);
-    return pieces.before + lines.join(QLatin1Char('\n')) + pieces.after;
+    const Channel channel = selected_channel();
+    const QPair<QString, QString> values = channel_values(channel);
+    return config_rewrite::rewrite_config(content, channel, values.first, values.second);
 }
 
 void Dialog::set_udp_values(QStringList &lines)
 {
-    config_rewrite::set_udp_values(lines, editUDPHost->text(), editUDPPort->text());
+    const QPair<QString, QString> values = channel_values(Channel::udp);
+    config_rewrite::set_values(lines, Channel::udp, values.first, values.second);
 }
 
 void Dialog::set_tcp_values(QStringList &lines)
 {
-    config_rewrite::set_tcp_values(lines, editTCPIP->text(), editTCPPort->text());
+    const QPair<QString, QString> values = channel_values(Channel::tcp);
+    config_rewrite::set_values(lines, Channel::tcp, values.first, values.second);
 }
 
 void Dialog::set_serial_values(QStringList &lines)
 {
-    config_rewrite::set_serial_values(lines, BoxSerialPort->currentText(),
-                                      BoxBaudRate->currentText());
+    const QPair<QString, QString> values = channel_values(Channel::serial);
+    config_rewrite::set_values(lines, Channel::serial, values.first, values.second);
 }
 
 QString Dialog::get_comment(QString &line)
@@ -265,7 +296,7 @@ QString Dialog::get_comment(QString &line)
 
 bool Dialog::write_config(QString &content_new)
 {
-    if (config_rewrite::write_config_file(config_file, content_new))
+    if (config_rewrite::write_config_file(config_file_name, content_new))
         return true;
     show_message(this, QMessageBox::Information, tr("Fehler"),
                  tr("Die Konfigurationsdatei kann nicht geöffnet werden\n Änderungen werden "

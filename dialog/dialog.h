@@ -7,9 +7,11 @@
 #include "ui_dialog.h"
 
 #include "app/settings.h"
+#include "dialog/configrewrite.h"
 
 #include <QDialog>
 #include <QList>
+#include <QPair>
 #include <QSerialPortInfo>
 #include <QString>
 #include <QStringList>
@@ -51,6 +53,12 @@ public:
     // Returns whether the new content is in the file.
     bool write_config(QString &content_new);
 
+    // The channel whose flag is set (none when no flag is).
+    config_rewrite::Channel selected_channel() const;
+    // The two values the channel's widgets hold: address or port name, then
+    // port or baud rate, as shown.
+    QPair<QString, QString> channel_values(config_rewrite::Channel channel) const;
+
 signals:
     void request_udp_change(QString &input, QString &host, int port);
     void request_tcp_change(QString &input, QString &host_tcp, int port_t);
@@ -63,4 +71,9 @@ public slots:
     void select_tcp(bool b);
     void change_settings();
     void change_config();
+
+private:
+    // Sets the channel's flag and enables its widget group, clearing the others.
+    void show_channel(config_rewrite::Channel channel);
+    void select_channel(config_rewrite::Channel channel, bool b);
 };

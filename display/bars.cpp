@@ -56,20 +56,54 @@ void vardel::set_transparent(QFrame *bar)
     fill_background(bar, backgroundRole(), QColor(0, 0, 0, 0));
 }
 
+void vardel::build_signal_display()
+{
+    QFrame *const bars[] = {bar_1, bar_2, bar_3, bar_4, bar_5, bar_6};
+    for (QFrame *bar : bars)
+        bar->setFrameShadow(QFrame::Plain);
+    for (QFrame *bar : bars)
+        bar->setFrameShape(QFrame::Box);
+    label_demo->setText(QString());
+    history_diagram->setFrameShadow(QFrame::Plain);
+    history_diagram->setFrameShape(QFrame::Box);
+
+    // The table refers to the layout's own pointers, column by column.
+    QFrame **cells[10][6] = {
+        {&bar0_0, &bar0_1, &bar0_2, &bar0_3, &bar0_4, &bar0_5},
+        {&bar1_0, &bar1_1, &bar1_2, &bar1_3, &bar1_4, &bar1_5},
+        {&bar2_0, &bar2_1, &bar2_2, &bar2_3, &bar2_4, &bar2_5},
+        {&bar3_0, &bar3_1, &bar3_2, &bar3_3, &bar3_4, &bar3_5},
+        {&bar4_0, &bar4_1, &bar4_2, &bar4_3, &bar4_4, &bar4_5},
+        {&bar5_0, &bar5_1, &bar5_2, &bar5_3, &bar5_4, &bar5_5},
+        {&bar6_0, &bar6_1, &bar6_2, &bar6_3, &bar6_4, &bar6_5},
+        {&bar7_0, &bar7_1, &bar7_2, &bar7_3, &bar7_4, &bar7_5},
+        {&bar8_0, &bar8_1, &bar8_2, &bar8_3, &bar8_4, &bar8_5},
+        {&bar9_0, &bar9_1, &bar9_2, &bar9_3, &bar9_4, &bar9_5},
+    };
+    for (int i = 0; i < 10; ++i) {
+        for (int j = 0; j < 6; ++j) {
+            h_diagram[i][j] = cells[i][j];
+            QFrame *cell = *h_diagram[i][j];
+            cell->setStyleSheet(QStringLiteral("QFrame {color: lightGray; }"));
+            cell->setFrameShadow(QFrame::Plain);
+            cell->setFrameShape(QFrame::Box);
+        }
+    }
+
+    set_arrows(-1, -1);
+}
+
 void vardel::set_bar_diagram(double rxvalue)
 {
     const int band = signal_band(rxvalue);
     if (band == 0)
         return; // outside every band: the display keeps its last reading
-    if (output_batch_depth > 0) {
-        // Only the last reading of the batch is painted.
-        bar_pending = rxvalue;
-        bar_pending_set = true;
-        output_pending = true;
-        return;
-    }
-    flush_output();
+    // Only the last reading of a batch is painted.
+    screen_batch.paint(bar_1, [this, band] { paint_bars(band); });
+}
 
+void vardel::paint_bars(int band)
+{
     const ColourOperation colour = band_colour(band);
     QFrame *const bars[6] = {bar_1, bar_2, bar_3, bar_4, bar_5, bar_6};
     for (int i = 0; i < 6; ++i) {

@@ -2,10 +2,24 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QTimer>
+
+void vardel::start_data_age_timer()
+{
+    auto *data_age = new QTimer(this);
+    data_age->setObjectName(QStringLiteral("data_age_timer"));
+    connect(this, &vardel::new_data, data_age, qOverload<int>(&QTimer::start));
+    connect(data_age, &QTimer::timeout, this, &vardel::update_timer);
+}
+
+void vardel::set_label(QLabel *label, const QString &text)
+{
+    screen_batch.set_text(label, text);
+}
 
 void vardel::update_timer()
 {
-    flush_output(); // a waiting "0 Sekunden" must not come after this count
+    screen_batch.show_waiting(); // a waiting "0 Sekunden" must not come after this count
     ++sec;
     label_timer->setText(QString::number(sec) + tr(" Sekunden"));
     // Readings have stopped on a TCP link: connect anew, then every ten
@@ -18,7 +32,7 @@ void vardel::update_timer()
 
 void vardel::clear_display()
 {
-    flush_output(); // nothing that waits may show after the reset
+    screen_batch.show_waiting(); // nothing that waits may show after the reset
     for (QFrame *bar : {bar_1, bar_2, bar_3, bar_4, bar_5, bar_6})
         set_transparent(bar);
     set_tray_picture(QStringLiteral("Icons/Icon0.png"));

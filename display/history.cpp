@@ -15,12 +15,12 @@ void vardel::set_history(int rxlevel)
 
 void vardel::set_history_diagram()
 {
-    if (output_batch_depth > 0) {
-        history_pending = true; // painted once, from the final history
-        output_pending = true;
-        return;
-    }
-    flush_output();
+    // Painted once per batch, from the history as it then stands.
+    screen_batch.paint(history_diagram, [this] { paint_history(); });
+}
+
+void vardel::paint_history()
+{
     for (int i = 0; i < history.size(); ++i) {
         // The cell of a band's level covers the bottom of the column and
         // encloses the lower cells, so colouring it alone fills the column

@@ -8,8 +8,6 @@
 #include <QTimer>
 #include <QUdpSocket>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int first_retry_ms = 1000;
@@ -23,6 +21,40 @@ constexpr int udp_datagrams_per_notification = 256;
 constexpr int rejected_senders_kept = 256;
 
 } // namespace
+
+void vardel::build_input_channels()
+{
+    udpport = new QUdpSocket;
+    connect(udpport, &QUdpSocket::readyRead, this, &vardel::read_udp);
+
+    tcpport = new QTcpSocket;
+    connect(tcpport, &QTcpSocket::readyRead, this, &vardel::read_tcp);
+    connect(tcpport, &QTcpSocket::connected, this, &vardel::tcp_connected);
+    connect(tcpport, &QTcpSocket::disconnected, this, &vardel::tcp_disconnected);
+    connect(tcpport, &QTcpSocket::errorOccurred, this, &vardel::tcp_error);
+    tcp_retry_timer = new QTimer(this);
+    tcp_retry_timer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the pacing is a promise.
+    tcp_retry_timer->setTimerType(Qt::PreciseTimer);
+    connect(tcp_retry_timer, &QTimer::timeout, this, [this] {
+        if (tcp_bound)
+            tcp_connect();
+    });
+
+    serport = new QSerialPort;
+    connect(serport, &QSerialPort::readyRead, this, &vardel::read_serial);
+    connect(serport, &QSerialPort::errorOccurred, this, &vardel::serial_error);
+}
+
+void vardel::open_input_channel()
+{
+    if (data_input == QLatin1String("udp"))
+        udp_connect();
+    else if (data_input == QLatin1String("tcp"))
+        tcp_connect();
+    else if (data_input == QLatin1String("serial"))
+        open();
+}
 
 void vardel::udp_connect()
 {
@@ -48,8 +80,7 @@ void vardel::tcp_connect()
         const QSignalBlocker quiet(tcpport);
         tcpport->abort();
     }
-    if (tcp_retry_timer)
-        tcp_retry_timer->stop();
+    tcp_retry_timer->stop();
     tcp_bound = true;
     write_debug_window(tr("Daten Eingang über TCP\nVerbindungsaufbau..."));
     tcpport->connectToHost(device_ip, quint16(tcp_port), QIODevice::ReadWrite);
@@ -59,16 +90,6 @@ void vardel::schedule_tcp_retry()
 {
     if (!tcp_bound)
         return;
-    if (!tcp_retry_timer) {
-        tcp_retry_timer = new QTimer(this);
-        tcp_retry_timer->setSingleShot(true);
-        // A coarse timer may fire up to 5 % early; the pacing is a promise.
-        tcp_retry_timer->setTimerType(Qt::PreciseTimer);
-        connect(tcp_retry_timer, &QTimer::timeout, this, [this] {
-            if (tcp_bound)
-                tcp_connect();
-        });
-    }
     // A lost connection reports both an error and the disconnect: one wait.
     if (tcp_retry_timer->isActive())
         return;
@@ -89,8 +110,7 @@ void vardel::close_channels()
         tcp_bound = false;
         // An attempt already waiting for its turn would otherwise still run,
         // and a later return to TCP starts its pacing afresh.
-        if (tcp_retry_timer)
-            tcp_retry_timer->stop();
+        tcp_retry_timer->stop();
         tcp_retry_ms = first_retry_ms;
         tcpport->abort();
         tcpport->close();
@@ -132,8 +152,6 @@ void vardel::open()
     port_open = true;
     inbuf.clear();
     write_debug_window(tr("Daten Eingang über die serielle Schnittstelle"));
-    connect(serport, &QSerialPort::errorOccurred, this, &vardel::serial_error,
-            Qt::UniqueConnection);
 
     const int code = baud_rate_code(baud_rate);
     bool opened = false;
@@ -184,7 +202,7 @@ void vardel::read_udp()
 {
     const QHostAddress router(device_ip);
     // What this notification's datagrams change is shown once at the end.
-    begin_output_batch();
+    const ScreenBatch::Scope batch(screen_batch);
     // A flood must not keep the loop here for ever: after this many the
     // event loop runs again (timers, painting) and the socket notifies anew.
     int budget = udp_datagrams_per_notification;
@@ -210,7 +228,6 @@ void vardel::read_udp()
         datagram.truncate(got);
         add_data(datagram);
     }
-    end_output_batch();
 }
 
 void vardel::read_serial()
@@ -237,6 +254,5 @@ void vardel::read_tcp()
         return;
     // Only what arrived: a zero tail would become blanks in the TCP buffer.
     chunk.truncate(got);
-    std::replace(chunk.begin(), chunk.end(), '\0', ' ');
     add_data_tcp(chunk);
 }

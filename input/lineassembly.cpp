@@ -22,36 +22,19 @@ private:
     vardel &window;
 };
 
-// What one chunk changes on screen is shown once control is back in the
-// event loop.
-class OutputBatch
-{
-public:
-    explicit OutputBatch(vardel &window)
-        : window(window)
-    {
-        window.begin_output_batch();
-    }
-    ~OutputBatch() { window.end_output_batch(); }
-    OutputBatch(const OutputBatch &) = delete;
-    OutputBatch &operator=(const OutputBatch &) = delete;
-
-private:
-    vardel &window;
-};
-
 } // namespace
 
 void vardel::add_data(QByteArray &a)
 {
-    const OutputBatch batch(*this);
+    // What one chunk changes on screen is shown once the event loop turns.
+    const ScreenBatch::Scope batch(screen_batch);
     WindowSink sink(*this);
     line_assembly::add_chunk(inbuf, a, sink);
 }
 
 void vardel::add_data_tcp(QByteArray &a)
 {
-    const OutputBatch batch(*this);
+    const ScreenBatch::Scope batch(screen_batch);
     WindowSink sink(*this);
     line_assembly::add_chunk_tcp(inbuf, a, sink);
 }

@@ -5,6 +5,22 @@
 #include <QPushButton>
 #include <QTimer>
 
+void vardel::build_polling()
+{
+    timer_polling = new QTimer;
+    process = new QProcess;
+    actionPolling->setText(polling_text_1);
+    ButtonPolling->setText(polling_text_1);
+    connect(actionPolling, &QAction::triggered, this, &vardel::start_polling);
+    connect(ButtonPolling, &QPushButton::clicked, this, &vardel::start_polling);
+    connect(timer_polling, &QTimer::timeout, this, &vardel::poll_data);
+    connect(process, &QProcess::readyReadStandardOutput, this, &vardel::analyze_polled_data);
+    connect(process, &QProcess::errorOccurred, this, &vardel::polling_process_error);
+    connect(process, &QProcess::started, this, &vardel::polling_process_started);
+    if (polling_button == QLatin1String("no"))
+        ButtonPolling->hide();
+}
+
 void vardel::start_polling()
 {
     // The button's text says which way a click goes; the menu entry has
@@ -33,12 +49,6 @@ void vardel::poll_data()
     // serves every run.
     if (process->state() != QProcess::NotRunning)
         return;
-    // Made here rather than in the constructor so that the polling code owns
-    // its failure report; a unique connection is made once only.
-    connect(process, &QProcess::errorOccurred, this, &vardel::polling_process_error,
-            Qt::UniqueConnection);
-    connect(process, &QProcess::started, this, &vardel::polling_process_started,
-            Qt::UniqueConnection);
     // Split at every single blank, empty pieces kept, and handed over as a
     // list: no shell ever sees the configured text.
     const QStringList list = arguments.split(QLatin1Char(' '));

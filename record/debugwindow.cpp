@@ -5,34 +5,38 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QScreen>
-#include <QTextCursor>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
-namespace {
-
-// Appends the entries as the pane's own append() does, one paragraph each,
-// but lays the pane out once for all of them instead of once per entry.
-void append_all(QTextEdit *pane, const QStringList &entries)
+void vardel::build_debug_window()
 {
-    QTextCursor whole(pane->document());
-    whole.beginEditBlock();
-    for (const QString &entry : entries)
-        pane->append(entry);
-    whole.endEditBlock();
+    // Exists hidden from here on, so even the first lines land in it.
+    debug_widget = new QWidget;
+    debug_widget->setWindowTitle(tr("Debugfenster Vardel"));
+    debug_widget->setGeometry(0, 0, width(), height());
+    debug_window = new QTextEdit(debug_widget);
+    debug_window->setReadOnly(true);
+    save_debug = new QPushButton(tr("Inhalt speichern"), debug_widget);
+    connect(save_debug, &QPushButton::clicked, this, &vardel::save_debug_content);
+    close_debug = new QPushButton(tr("Schliessen"), debug_widget);
+    connect(close_debug, &QPushButton::clicked, debug_widget, &QWidget::close);
+    auto *debug_layout = new QVBoxLayout(debug_widget);
+    debug_layout->addWidget(debug_window);
+    auto *debug_buttons = new QHBoxLayout;
+    debug_buttons->addStretch();
+    debug_buttons->addWidget(save_debug);
+    debug_buttons->addWidget(close_debug);
+    debug_layout->addLayout(debug_buttons);
+    connect(actionDebugfenster, &QAction::triggered, this, &vardel::open_debugwindow);
+    connect(this, &vardel::debug_full, this, &vardel::clear_debug);
 }
-
-} // namespace
 
 void vardel::write_debug_window(const QString &text)
 {
-    if (output_batch_depth > 0) {
-        debug_pending.append(text);
-        output_pending = true;
-    } else {
-        flush_output();
-        debug_window->append(text);
-    }
+    screen_batch.append_line(debug_window, text);
     ++line_count;
     if (line_count > 4999)
         emit debug_full();
@@ -40,34 +44,15 @@ void vardel::write_debug_window(const QString &text)
 
 void vardel::clear_debug()
 {
-    if (output_batch_depth > 0) {
-        // What waits was appended and is cleared away with the rest.
-        debug_pending = {tr("Inhalt wurde gelöscht")};
-        debug_pending_clear = true;
-        output_pending = true;
-    } else {
-        flush_output();
-        debug_window->clear();
-        debug_window->append(tr("Inhalt wurde gelöscht"));
-    }
+    // Lines that still wait were appended and are cleared away with the rest.
+    screen_batch.clear_pane(debug_window);
+    screen_batch.append_line(debug_window, tr("Inhalt wurde gelöscht"));
     line_count = 0;
-}
-
-void vardel::flush_debug_window()
-{
-    if (debug_pending_clear) {
-        debug_window->clear();
-        debug_pending_clear = false;
-    }
-    if (debug_pending.isEmpty())
-        return;
-    append_all(debug_window, debug_pending);
-    debug_pending.clear();
 }
 
 void vardel::open_debugwindow()
 {
-    flush_output();
+    screen_batch.show_waiting();
     QScreen *screen = QGuiApplication::primaryScreen();
     const int desktop_width = screen ? screen->virtualGeometry().width() : 0;
     debug_widget->resize(2 * width(), height());
@@ -90,7 +75,7 @@ void vardel::save_debug_content()
 
 void vardel::save_debug_to(const QString &file_name)
 {
-    flush_output(); // the file holds what the pane shows
+    screen_batch.show_waiting(); // the file holds what the pane shows
     QFile file(file_name);
     if (file_name.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         message_box(QMessageBox::Information, tr("Debug Fenster"), tr("Keine Datei erstellt"));

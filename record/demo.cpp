@@ -1,3 +1,4 @@
+#include "app/paths.h"
 #include "app/settings.h"
 #include "app/vardel.h"
 #include "record/logformat.h"
@@ -5,11 +6,13 @@
 #include <QFile>
 #include <QTimer>
 
-namespace {
-
-const QString log_name = QStringLiteral("vardel_log.txt");
-
-} // namespace
+void vardel::build_demo()
+{
+    timer_demo = new QTimer;
+    connect(timer_demo, &QTimer::timeout, this, &vardel::run_demo);
+    // After poll_data(), which was connected first.
+    connect(timer_polling, &QTimer::timeout, this, &vardel::demo_polling);
+}
 
 void vardel::start_demo(bool d)
 {
@@ -32,12 +35,7 @@ void vardel::start_demo(bool d)
         timer_demo->stop();
         label_demo->setText(QString());
         clear_display();
-        if (data_input == QLatin1String("udp"))
-            udp_connect();
-        else if (data_input == QLatin1String("tcp"))
-            tcp_connect();
-        else if (data_input == QLatin1String("serial"))
-            open();
+        open_input_channel();
         return;
     }
 
@@ -45,7 +43,7 @@ void vardel::start_demo(bool d)
     label_demo->setStyleSheet(QStringLiteral("QLabel {color : red; }"));
     label_demo->setText(tr("* Demo Modus *"));
 
-    QFile log(log_name);
+    QFile log(log_file_name);
     if (!log.open(QIODevice::ReadOnly | QIODevice::Text)) {
         // While the demo is stuck every tick comes back here: the box is not
         // opened again while it is still on screen, the debug line repeats.

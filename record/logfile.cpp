@@ -1,11 +1,10 @@
+#include "app/paths.h"
 #include "app/vardel.h"
 #include "record/logformat.h"
 
 #include <QFile>
 
 namespace {
-
-const QString log_name = QStringLiteral("vardel_log.txt");
 
 // Cuts an oversized log back to whole records, so that the replay never
 // starts inside a sentence or a record.
@@ -35,15 +34,15 @@ void vardel::log_file(bool r)
 
 void vardel::write_log_file(QString &msg)
 {
-    msg += QLatin1Char('\n');
-    QFile log(log_name);
-    bool ok = log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    const QByteArray bytes = log_entry_bytes(msg);
+    // The sentence goes on to the dispatcher with the tail it was logged with.
+    msg += log_entry_tail(msg);
+    // Bytes as they stand on disk: the file is opened without text mode.
+    QFile log(log_file_name);
+    bool ok = log.open(QIODevice::WriteOnly | QIODevice::Append);
     if (ok && log.size() > log_size_limit)
         ok = cut_back(log);
-    if (ok && log_keeps(msg)) {
-        if (log_closes_record(msg))
-            msg += QLatin1String(log_record_end);
-        const QByteArray bytes = msg.toLatin1();
+    if (ok && !bytes.isEmpty()) {
         ok = log.write(bytes) == bytes.size();
         ok = log.flush() && ok;
     }
