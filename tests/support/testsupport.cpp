@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include <QCoreApplication>
+
 MessageRecorder::MessageRecorder()
 {
     set_message_handler([this](const MessageRequest &box) { boxes.append(box); });
@@ -21,4 +23,11 @@ QStringList MessageRecorder::texts() const
 QString test_data(const QString &relative)
 {
     return QStringLiteral(VARDEL_TEST_DATA_DIR "/") + relative;
+}
+
+void let_event_loop_turn()
+{
+    // The window queues its repaint; deliver that first, then whatever it posts.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }

@@ -18,3 +18,7 @@ public:
 };
 
 QString test_data(const QString &relative); // tests/data/<relative>
+
+// Screen output that arises inside input handling (labels, bars, debug lines)
+// is shown once the event loop turns; this lets it turn once.
+void let_event_loop_turn();
