@@ -6,6 +6,7 @@
 #include "decode/sentence.h"
 #include "ptypair.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QUdpSocket>
@@ -59,39 +59,31 @@ private slots:
     void serial_refuses();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<MessageRecorder> recorder;
-    std::unique_ptr<vardel> window;
+    std::unique_ptr<WindowFixture> fixture;
     vardel &make_window();
 };
 
 void tst_channels::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    QDir::setCurrent(dir->path());
-    reset_settings();
+    fixture = std::make_unique<WindowFixture>(WindowFixture::no_config);
+    QVERIFY(fixture->is_valid());
     // Every test opens the channel it is about itself.
     data_input = QStringLiteral("none");
     ip = QStringLiteral("127.0.0.1");
     device_ip = QStringLiteral("127.0.0.1");
-    recorder = std::make_unique<MessageRecorder>();
 }
 
 void tst_channels::cleanup()
 {
-    window.reset();
-    recorder.reset();
-    QDir::setCurrent(QDir::tempPath());
-    dir.reset();
+    fixture.reset();
 }
 
 vardel &tst_channels::make_window()
 {
-    window = std::make_unique<vardel>(QStringList{});
+    vardel &window = fixture->build();
     // Only the boxes of the channel count, not the one about the missing config.txt.
-    recorder->boxes.clear();
-    return *window;
+    fixture->recorder().boxes.clear();
+    return window;
 }
 
 void tst_channels::udp_reaches_labels()
@@ -215,7 +207,7 @@ void tst_channels::tcp_split_drop_and_reconnect()
 
 void tst_channels::serial_reads_and_survives_unplug()
 {
-    PtyPair pty(dir->path());
+    PtyPair pty(fixture->path());
     QTRY_VERIFY_WITH_TIMEOUT(pty.ready(), 10000);
     serial_port = pty.a;
     baud_rate = QStringLiteral("38400");
@@ -224,7 +216,7 @@ void tst_channels::serial_reads_and_survives_unplug()
     QVERIFY(w.port_open);
     QVERIFY(w.serport->isOpen());
     QCOMPARE(w.serport->baudRate(), 38400);
-    QVERIFY(recorder->texts().isEmpty());
+    QVERIFY(fixture->recorder().texts().isEmpty());
 
     QFile router(pty.b);
     QVERIFY(router.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
@@ -254,19 +246,20 @@ void tst_channels::serial_refuses()
 {
     QFETCH(QString, rate);
     QFETCH(bool, device);
-    PtyPair pty(dir->path());
+    PtyPair pty(fixture->path());
     QTRY_VERIFY_WITH_TIMEOUT(pty.ready(), 10000);
-    serial_port = device ? pty.a : dir->path() + QStringLiteral("/missing");
+    serial_port = device ? pty.a : fixture->path() + QStringLiteral("/missing");
     baud_rate = rate;
     vardel &w = make_window();
     w.open();
     QVERIFY(w.port_open);
     QVERIFY(!w.serport->isOpen());
-    QCOMPARE(recorder->texts(), QStringList{QStringLiteral(
-                                    "Serielle Schnittstelle konnte nicht geöffnet werden\n Bitte "
-                                    "überprüfen Sie Ihre Einstellungen")});
-    QCOMPARE(recorder->boxes.first().icon, QMessageBox::Critical);
-    QCOMPARE(recorder->boxes.first().title, QStringLiteral("Fehler"));
+    QCOMPARE(
+        fixture->recorder().texts(),
+        QStringList{QStringLiteral("Serielle Schnittstelle konnte nicht geöffnet werden\n Bitte "
+                                   "überprüfen Sie Ihre Einstellungen")});
+    QCOMPARE(fixture->recorder().boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(fixture->recorder().boxes.first().title, QStringLiteral("Fehler"));
     QVERIFY(w.debug_window->toPlainText().endsWith(
         QStringLiteral("Serielle Schnittstelle konnte nicht geöffnet werden")));
 }

@@ -5,6 +5,7 @@
 #include "app/vardel.h"
 #include "decode/sentence.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUdpSocket>
@@ -60,16 +60,17 @@ class tst_demo : public QObject
     Q_OBJECT
 
 private:
-    QString previous_dir = QDir::currentPath();
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<vardel> window;
+    // Boxes are shown: one test counts them on screen, the others record
+    // their own.
+    std::unique_ptr<WindowFixture> fixture;
+    vardel *window = nullptr;
 
     // Settings go through config.txt, as a user would give them.
     void make_window(const QByteArray &settings)
     {
-        write_file(dir->filePath(QStringLiteral("config.txt")),
-                   "[Configuration for Vardel]\n" + settings + "[End]\n");
-        window = std::make_unique<vardel>(QStringList());
+        fixture->write_config(settings);
+        window = &fixture->build();
+        QVERIFY(fixture->is_valid());
     }
 
 private slots:
@@ -86,17 +87,15 @@ private slots:
 
 void tst_demo::init()
 {
-    reset_settings();
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    QDir::setCurrent(dir->path());
+    fixture =
+        std::make_unique<WindowFixture>(WindowFixture::no_config, WindowFixture::Boxes::shown);
+    QVERIFY(fixture->is_valid());
 }
 
 void tst_demo::cleanup()
 {
-    window.reset();
-    QDir::setCurrent(previous_dir);
-    dir.reset();
+    window = nullptr;
+    fixture.reset();
 }
 
 void tst_demo::recorded_udp_data_replays_with_the_same_display()

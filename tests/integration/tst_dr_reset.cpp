@@ -1,7 +1,7 @@
 // The calibration reset button sends "ekfreset" to the router's port 13181,
 // whatever input channel is in use.
-#include "tests/unit/decodewindow.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QNetworkDatagram>
 #include <QPushButton>
@@ -29,23 +29,23 @@ void tst_dr_reset::button_sends_reset_data()
 void tst_dr_reset::button_sends_reset()
 {
     QFETCH(QByteArray, channel);
-    MessageRecorder recorder;
     QUdpSocket router;
     // The port is fixed by the router; another test may hold it for a moment.
     bool bound = false;
     QTRY_VERIFY_WITH_TIMEOUT(bound || (bound = router.bind(QHostAddress::LocalHost, 13181)), 30000);
     QSignalSpy arrived(&router, &QUdpSocket::readyRead);
 
-    DecodeWindow w(channel + "device_ip = 127.0.0.1\n");
+    WindowFixture f(channel + "device_ip = 127.0.0.1\n");
+    vardel &w = f.window();
     QCOMPARE(device_ip, QStringLiteral("127.0.0.1"));
 
-    w->ButtonDR->click();
+    w.ButtonDR->click();
 
     QVERIFY(arrived.wait(10000));
     const QNetworkDatagram datagram = router.receiveDatagram();
     QCOMPARE(datagram.data(), QByteArray("ekfreset"));
     QVERIFY(!router.hasPendingDatagrams());
-    QCOMPARE(w->dr_udp_socket, nullptr);
+    QCOMPARE(w.dr_udp_socket, nullptr);
 }
 
 QTEST_MAIN(tst_dr_reset)

@@ -8,6 +8,7 @@
 #include "input/lineassembler.h"
 #include "ptypair.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QFile>
 #include <QLabel>
@@ -16,7 +17,6 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -92,38 +92,30 @@ private slots:
     void endless_input_stays_bounded();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<MessageRecorder> recorder;
-    std::unique_ptr<vardel> window;
+    std::unique_ptr<WindowFixture> fixture;
     vardel &make_window();
 };
 
 void tst_faults::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    QDir::setCurrent(dir->path());
-    reset_settings();
+    fixture = std::make_unique<WindowFixture>(WindowFixture::no_config);
+    QVERIFY(fixture->is_valid());
     data_input = QStringLiteral("none");
     ip = QStringLiteral("127.0.0.1");
     device_ip = QStringLiteral("127.0.0.1");
-    recorder = std::make_unique<MessageRecorder>();
 }
 
 void tst_faults::cleanup()
 {
-    window.reset();
-    recorder.reset();
-    QDir::setCurrent(QDir::tempPath());
-    dir.reset();
+    fixture.reset();
 }
 
 vardel &tst_faults::make_window()
 {
-    window = std::make_unique<vardel>(QStringList{});
+    vardel &window = fixture->build();
     // Only boxes caused by the fault count, not the one about the missing config.txt.
-    recorder->boxes.clear();
-    return *window;
+    fixture->recorder().boxes.clear();
+    return window;
 }
 
 void tst_faults::tcp_peer_faults_data()
@@ -185,7 +177,7 @@ void tst_faults::tcp_peer_faults()
     QCOMPARE(occurrences(w, bad_checksum), 0);
     QVERIFY(w.inbuf.isEmpty());
     QCOMPARE(w.tcp_retry_ms, 1000);
-    QVERIFY(recorder->texts().isEmpty());
+    QVERIFY(fixture->recorder().texts().isEmpty());
 }
 
 // A connection that stays up but carries nothing is torn down and built anew
@@ -223,15 +215,15 @@ void tst_faults::tcp_silent_peer_is_reconnected()
     QTRY_COMPARE(w.label_rx->text(), dbm(-71));
     QCOMPARE(w.sec, 0);
     QCOMPARE(occurrences(w, attempt), 2);
-    QVERIFY(recorder->texts().isEmpty());
+    QVERIFY(fixture->recorder().texts().isEmpty());
 }
 
 // The device goes away while a sentence is half through; once it is back and
 // opened again (as a channel switch does), its bytes start a line of their own.
 void tst_faults::serial_vanishes_mid_sentence()
 {
-    const QString a = dir->filePath(QStringLiteral("ttyA"));
-    const QString b = dir->filePath(QStringLiteral("ttyB"));
+    const QString a = fixture->file(QStringLiteral("ttyA"));
+    const QString b = fixture->file(QStringLiteral("ttyB"));
     const QByteArray cut = mgsta(-67) + crlf;
     const qsizetype half = cut.size() / 2;
     serial_port = a;
@@ -264,7 +256,7 @@ void tst_faults::serial_vanishes_mid_sentence()
     router.write(cut.mid(half) + mgsta(-72) + crlf);
     QTRY_COMPARE(w.label_rx->text(), dbm(-72));
     QCOMPARE(w.history, QList<int>{-72});
-    QVERIFY(recorder->texts().isEmpty());
+    QVERIFY(fixture->recorder().texts().isEmpty());
 }
 
 void tst_faults::endless_input_stays_bounded_data()
@@ -300,7 +292,7 @@ void tst_faults::endless_input_stays_bounded()
             w.add_data_tcp(bytes);
         else
             w.add_data(bytes);
-        w.flush_output(); // the screen follows once the event loop turns
+        let_event_loop_turn(); // the screen follows once the event loop turns
     };
 
     qsizetype longest = 0;

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/vardel.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,20 +47,17 @@ class tst_polling : public QObject
     Q_OBJECT
 
 private:
-    QString previous_dir = QDir::currentPath();
-    QTemporaryDir dir;
-    std::unique_ptr<vardel> window;
-    // A tool that writes each argument it gets on a line of its own.
+    std::unique_ptr<WindowFixture> fixture;
+    // A tool that writes each argument it gets on a line of its own; it
+    // lives outside the window's directory, for the whole suite.
+    QTemporaryDir tool_dir;
     QString echo_tool;
     QString echo_output;
-
-    void make_window();
 
 private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase();
 
     void button_and_menu_agree_data();
     void button_and_menu_agree();
@@ -70,22 +68,11 @@ private slots:
     void snmpd_reading_reaches_the_display();
 };
 
-void tst_polling::make_window()
-{
-    window = std::make_unique<vardel>(QStringList());
-}
-
 void tst_polling::initTestCase()
 {
-    QVERIFY(dir.isValid());
-    QDir::setCurrent(dir.path());
-    QFile config(dir.filePath(QStringLiteral("config.txt")));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write("[Configuration for Vardel]\ndata_input = none\n[End]\n");
-    config.close();
-
-    echo_tool = dir.filePath(QStringLiteral("echo-args.sh"));
-    echo_output = dir.filePath(QStringLiteral("args.txt"));
+    QVERIFY(tool_dir.isValid());
+    echo_tool = tool_dir.filePath(QStringLiteral("echo-args.sh"));
+    echo_output = tool_dir.filePath(QStringLiteral("args.txt"));
     QFile tool(echo_tool);
     QVERIFY(tool.open(QIODevice::WriteOnly));
     tool.write("#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \""
@@ -96,18 +83,14 @@ void tst_polling::initTestCase()
 
 void tst_polling::init()
 {
-    reset_settings();
+    fixture = std::make_unique<WindowFixture>();
+    QVERIFY(fixture->is_valid());
     QFile::remove(echo_output);
 }
 
 void tst_polling::cleanup()
 {
-    window.reset();
-}
-
-void tst_polling::cleanupTestCase()
-{
-    QDir::setCurrent(previous_dir);
+    fixture.reset();
 }
 
 void tst_polling::button_and_menu_agree_data()
@@ -164,8 +147,7 @@ void tst_polling::button_and_menu_agree()
     polling_button = show_button;
     polling_text_2 = text_on;
     polling_rate = 60000; // no tick during the test
-    make_window();
-    vardel &w = *window;
+    vardel &w = fixture->window();
     QCOMPARE(w.ButtonPolling->isHidden(), show_button == QLatin1String("no"));
     QVERIFY(!w.timer_polling->isActive());
 
@@ -212,8 +194,7 @@ void tst_polling::arguments_reach_the_tool_as_a_list()
     QFETCH(QString, args);
     QFETCH(QString, received);
 
-    make_window();
-    vardel &w = *window;
+    vardel &w = fixture->window();
     snmp_process = echo_tool;
     arguments = args;
     QSignalSpy finished(w.process, &QProcess::finished);
@@ -222,13 +203,12 @@ void tst_polling::arguments_reach_the_tool_as_a_list()
     QFile out(echo_output);
     QVERIFY(out.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromLocal8Bit(out.readAll()), received);
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("pwned"))));
+    QVERIFY(!QFile::exists(fixture->file(QStringLiteral("pwned"))));
 }
 
 void tst_polling::no_tool_in_demo_mode()
 {
-    make_window();
-    vardel &w = *window;
+    vardel &w = fixture->window();
     snmp_process = echo_tool;
     arguments = QStringLiteral("x");
     w.demo = true;
@@ -246,8 +226,7 @@ void tst_polling::no_tool_in_demo_mode()
 void tst_polling::missing_tool_reported_once_per_failure()
 {
     polling_rate = 20;
-    make_window();
-    vardel &w = *window;
+    vardel &w = fixture->window();
     const QString missing = QStringLiteral("/nonexistent/tool");
     snmp_process = missing;
 
@@ -334,8 +313,7 @@ void tst_polling::snmpd_reading_reaches_the_display()
     QVERIFY2(answered, "snmpd did not answer");
 
     polling_rate = 200;
-    make_window();
-    vardel &w = *window;
+    vardel &w = fixture->window();
     snmp_process = QStringLiteral("snmpget");
     arguments1 = QStringLiteral("-v 2c -c public");
     device_ip = address;

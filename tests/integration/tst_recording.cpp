@@ -6,12 +6,12 @@
 #include "decode/sentence.h"
 #include "record/logformat.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -50,15 +50,15 @@ class tst_recording : public QObject
     Q_OBJECT
 
 private:
-    QString previous_dir = QDir::currentPath();
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<vardel> window;
+    // Boxes are shown: a failing file has to keep one box on screen.
+    std::unique_ptr<WindowFixture> fixture;
+    vardel *window = nullptr;
 
     void feed(const QByteArray &bytes)
     {
         QByteArray chunk = bytes;
         window->add_data(chunk);
-        window->flush_output(); // the screen follows once the event loop turns
+        let_event_loop_turn(); // the screen follows once the event loop turns
     }
 
 private slots:
@@ -75,22 +75,15 @@ private slots:
 
 void tst_recording::init()
 {
-    reset_settings();
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    QDir::setCurrent(dir->path());
-    QFile config(dir->filePath(QStringLiteral("config.txt")));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write("[Configuration for Vardel]\ndata_input = none\n[End]\n");
-    config.close();
-    window = std::make_unique<vardel>(QStringList());
+    fixture = std::make_unique<WindowFixture>("data_input = none\n", WindowFixture::Boxes::shown);
+    QVERIFY(fixture->is_valid());
+    window = &fixture->window();
 }
 
 void tst_recording::cleanup()
 {
-    window.reset();
-    QDir::setCurrent(previous_dir);
-    dir.reset();
+    window = nullptr;
+    fixture.reset();
 }
 
 void tst_recording::file_holds_sentences_and_record_ends()

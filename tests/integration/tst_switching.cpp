@@ -7,6 +7,7 @@
 #include "dialog/dialog.h"
 #include "ptypair.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
@@ -70,39 +70,27 @@ private slots:
     void dialog_ok_switches();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    QString old_dir;
-    std::unique_ptr<MessageRecorder> boxes;
+    std::unique_ptr<WindowFixture> fixture;
 };
 
 void tst_switching::init()
 {
-    reset_settings();
-    boxes = std::make_unique<MessageRecorder>();
-    dir = std::make_unique<QTemporaryDir>();
-    old_dir = QDir::currentPath();
-    QDir::setCurrent(dir->path());
     // UDP on a port of the system's choice; the router is this machine.
-    QFile config(QStringLiteral("config.txt"));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write("[Configuration for Vardel]\n"
-                 "data_input = udp\n"
-                 "udp_ip = 127.0.0.1\n"
-                 "udp_port = 0\n"
-                 "device_ip = 127.0.0.1\n"
-                 "[End]\n");
+    fixture = std::make_unique<WindowFixture>("data_input = udp\n"
+                                              "udp_ip = 127.0.0.1\n"
+                                              "udp_port = 0\n"
+                                              "device_ip = 127.0.0.1\n");
+    QVERIFY(fixture->is_valid());
 }
 
 void tst_switching::cleanup()
 {
-    QDir::setCurrent(old_dir);
-    dir.reset();
-    boxes.reset();
+    fixture.reset();
 }
 
 void tst_switching::udp_tcp_serial_and_back()
 {
-    vardel w{QStringList()};
+    vardel &w = fixture->window();
     QVERIFY(w.bound);
     QCOMPARE(w.udpport->state(), QAbstractSocket::BoundState);
     const quint16 first_udp = w.udpport->localPort();
@@ -132,7 +120,7 @@ void tst_switching::udp_tcp_serial_and_back()
     QTRY_COMPARE_WITH_TIMEOUT(w.label_rx->text(), dbm(-71), 10000);
 
     // TCP -> serial
-    PtyPair pty(dir->path());
+    PtyPair pty(fixture->path());
     QTRY_VERIFY_WITH_TIMEOUT(pty.ready(), 10000);
     QString serial = QStringLiteral("serial");
     QString port = pty.a;
@@ -145,7 +133,7 @@ void tst_switching::udp_tcp_serial_and_back()
     QCOMPARE(w.tcpport->state(), QAbstractSocket::UnconnectedState);
     QVERIFY(!w.tcp_retry_timer || !w.tcp_retry_timer->isActive());
     QVERIFY(display_reset(w));
-    QCOMPARE(boxes->texts(), QStringList());
+    QCOMPARE(fixture->recorder().texts(), QStringList());
     QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 10000);
 
     QSerialPort router_end;
@@ -196,7 +184,7 @@ void tst_switching::leaving_tcp_starts_no_new_attempt()
             peer->abort();
     });
 
-    vardel w{QStringList()};
+    vardel &w = fixture->window();
     QSignalSpy lost(w.tcpport, &QAbstractSocket::errorOccurred);
     QString tcp = QStringLiteral("tcp");
     QString host = QStringLiteral("127.0.0.1");
@@ -217,12 +205,12 @@ void tst_switching::leaving_tcp_starts_no_new_attempt()
 
 void tst_switching::serial_that_cannot_open()
 {
-    vardel w{QStringList()};
+    vardel &w = fixture->window();
     QVERIFY(send_udp(w.udpport->localPort(), mgsta(-67)));
     QTRY_COMPARE_WITH_TIMEOUT(w.label_rx->text(), dbm(-67), 10000);
 
     QString serial = QStringLiteral("serial");
-    QString port = dir->filePath(QStringLiteral("no-such-tty"));
+    QString port = fixture->file(QStringLiteral("no-such-tty"));
     QString baud = QStringLiteral("38400");
     w.change_serial(serial, port, baud);
     QVERIFY(w.port_open); // the chosen channel, even though it failed
@@ -230,8 +218,9 @@ void tst_switching::serial_that_cannot_open()
     QCOMPARE(w.udpport->state(), QAbstractSocket::UnconnectedState);
     QVERIFY(!w.serport->isOpen());
     QVERIFY(display_reset(w));
-    QCOMPARE(boxes->texts(), QStringList{"Serielle Schnittstelle konnte nicht geöffnet werden\n "
-                                         "Bitte überprüfen Sie Ihre Einstellungen"});
+    QCOMPARE(fixture->recorder().texts(),
+             QStringList{"Serielle Schnittstelle konnte nicht geöffnet werden\n "
+                         "Bitte überprüfen Sie Ihre Einstellungen"});
     QCOMPARE(serial_port, port);
     QCOMPARE(baud_rate, baud);
 }
@@ -243,7 +232,7 @@ void tst_switching::dialog_ok_switches()
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     QSignalSpy accepted(&server, &QTcpServer::newConnection);
 
-    vardel w{QStringList()};
+    vardel &w = fixture->window();
     Dialog dialog(&w);
     dialog.set_data_input(data_input, ip, udp_port, device_ip, tcp_port, serial_port, baud_rate,
                           w.check_config);

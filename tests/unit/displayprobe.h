@@ -1,19 +1,12 @@
 // What the display tests read back from the window: the colour that a frame
-// fills its background with, as one letter, and the window itself built in a
-// scratch directory whose config.txt opens no input channel.
+// fills its background with, as one letter.
 #pragma once
 
-#include "app/settings.h"
 #include "app/vardel.h"
 
 #include <QColor>
-#include <QDir>
-#include <QFile>
 #include <QFrame>
 #include <QPalette>
-#include <QTemporaryDir>
-
-#include <memory>
 
 // 'R', 'Y', 'G' for the three signal colours, '.' for transparent, ' ' for a
 // frame that fills no background, '?' for anything else or for colour groups
@@ -56,27 +49,3 @@ inline QString column_letters(const vardel &window, int column)
         letters += QLatin1Char(fill_letter(window, *window.h_diagram[column][level]));
     return letters;
 }
-
-// A window with default settings, started in its own directory.
-struct DisplayFixture
-{
-    QString previous_dir = QDir::currentPath();
-    QTemporaryDir dir;
-    std::unique_ptr<vardel> window;
-
-    DisplayFixture()
-    {
-        reset_settings();
-        QDir::setCurrent(dir.path());
-        QFile config(dir.filePath(QStringLiteral("config.txt")));
-        if (config.open(QIODevice::WriteOnly))
-            config.write("[Configuration for Vardel]\ndata_input = none\n[End]\n");
-        config.close();
-        window = std::make_unique<vardel>(QStringList());
-    }
-    ~DisplayFixture()
-    {
-        window.reset();
-        QDir::setCurrent(previous_dir);
-    }
-};

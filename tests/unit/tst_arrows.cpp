@@ -2,6 +2,7 @@
 #include "app/paths.h"
 #include "app/vardel.h"
 #include "displayprobe.h"
+#include "windowfixture.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -49,9 +50,9 @@ void tst_arrows::initTestCase()
 
 void tst_arrows::no_data_at_start()
 {
-    DisplayFixture f;
-    QCOMPARE(shown(f.window->label_arr_up), picture_file("up", 2));
-    QCOMPARE(shown(f.window->label_arr_down), picture_file("down", 2));
+    WindowFixture f;
+    QCOMPARE(shown(f.window().label_arr_up), picture_file("up", 2));
+    QCOMPARE(shown(f.window().label_arr_down), picture_file("down", 2));
 }
 
 void tst_arrows::pictures_data()
@@ -75,8 +76,8 @@ void tst_arrows::pictures()
     QFETCH(qint64, down);
     QFETCH(int, up_picture);
     QFETCH(int, down_picture);
-    DisplayFixture f;
-    vardel &w = *f.window;
+    WindowFixture f;
+    vardel &w = f.window();
     w.set_arrows(0, 0);
     w.set_arrows(up, down);
     QCOMPARE(shown(w.label_arr_up), picture_file("up", up_picture));

@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "app/vardel.h"
 #include "displayprobe.h"
+#include "windowfixture.h"
 
 #include <QtTest>
 
@@ -54,8 +55,8 @@ void tst_bars::bands()
     QFETCH(double, level);
     QFETCH(QString, bars);
     QFETCH(QString, picture);
-    DisplayFixture f;
-    vardel &w = *f.window;
+    WindowFixture f;
+    vardel &w = f.window();
     // Start from a different band so that every bar has to change.
     w.set_bar_diagram(level > -70 ? -85.0 : -20.0);
     w.set_bar_diagram(level);
@@ -65,8 +66,8 @@ void tst_bars::bands()
 
 void tst_bars::outside_every_band_keeps_display()
 {
-    DisplayFixture f;
-    vardel &w = *f.window;
+    WindowFixture f;
+    vardel &w = f.window();
     // Before any reading in a band nothing is coloured and the tray shows no data.
     w.set_bar_diagram(-150.0);
     QCOMPARE(bar_letters(w), QString("      "));
@@ -109,8 +110,8 @@ void tst_bars::non_ascending_thresholds()
     QFETCH(QString, bars);
     QFETCH(QString, picture);
     QFETCH(QString, column);
-    DisplayFixture f;
-    vardel &w = *f.window;
+    WindowFixture f;
+    vardel &w = f.window();
     min_bar_1 = -150;
     bar_1_2 = -60;
     bar_2_3 = -100;
@@ -128,8 +129,8 @@ void tst_bars::non_ascending_thresholds()
 
 void tst_bars::colour_operations()
 {
-    DisplayFixture f;
-    vardel &w = *f.window;
+    WindowFixture f;
+    vardel &w = f.window();
     QFrame *bar = w.bar_4;
     const QPalette::ColorRole role = w.backgroundRole();
     const QColor box = bar->palette().color(QPalette::WindowText);
@@ -163,8 +164,8 @@ void tst_bars::colour_operations()
 // What the user sees: the bar's inside in the colour, its box line intact.
 void tst_bars::fill_is_painted()
 {
-    DisplayFixture f;
-    vardel &w = *f.window;
+    WindowFixture f;
+    vardel &w = f.window();
     w.set_bar_diagram(-55.0);
     const QImage lit = w.bar_5->grab().toImage();
     QCOMPARE(QColor(lit.pixel(3, 16)), QColor(85, 255, 0));

@@ -4,11 +4,11 @@
 #include "app/settings.h"
 #include "app/vardel.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -149,15 +149,13 @@ void tst_config::arguments_follow_address()
 
 void tst_config::window_reports_missing_file()
 {
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
+    WindowFixture f(WindowFixture::no_config);
     data_input = QStringLiteral("none"); // keep the test off the network
-    MessageRecorder boxes;
-    vardel w(QStringList{});
-    QCOMPARE(boxes.texts(),
+    vardel &w = f.window();
+    QCOMPARE(f.recorder().texts(),
              QStringList{"Die Konfigurationsdatei konnte nicht geöffnet werden\nEs wird "
                          "die Standartkonfiguration verwendet"});
-    QCOMPARE(boxes.boxes.first().title, QStringLiteral("Fehler"));
+    QCOMPARE(f.recorder().boxes.first().title, QStringLiteral("Fehler"));
     QVERIFY(w.debug_window->toPlainText().contains(
         "Fehler bei der Konfigurationsdatei\nStandartkonfiguration wird verwendet"));
     QVERIFY(!w.check_config);
@@ -165,17 +163,13 @@ void tst_config::window_reports_missing_file()
 
 void tst_config::window_reports_wrong_file()
 {
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    QFile file(dir.filePath("config.txt"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Configuration for Vardel]\ndata_input = none\nudp_port = 1\n");
-    file.close();
+    WindowFixture f(WindowFixture::no_config);
+    f.write_config_file("[Configuration for Vardel]\ndata_input = none\nudp_port = 1\n");
+    QVERIFY(f.is_valid());
     data_input = QStringLiteral("none");
-    MessageRecorder boxes;
-    vardel w(QStringList{});
+    vardel &w = f.window();
     QCOMPARE(
-        boxes.texts(),
+        f.recorder().texts(),
         QStringList{"Falsche Konfigurationsdatei\nEs wird die Standartkonfiguration verwendet"});
     QVERIFY(w.debug_window->toPlainText().contains(
         "Falsche Konfigurationsdatei\nStandartkonfiguration wird verwendet"));
@@ -185,16 +179,10 @@ void tst_config::window_reports_wrong_file()
 
 void tst_config::window_reads_file()
 {
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    QFile file(dir.filePath("config.txt"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Configuration for Vardel]\ndata_input = none\npolling_button = no\n"
-               "polling_text_1 = Los\n[End]\n");
-    file.close();
-    MessageRecorder boxes;
-    vardel w(QStringList{});
-    QVERIFY(boxes.boxes.isEmpty());
+    WindowFixture f("data_input = none\npolling_button = no\npolling_text_1 = Los\n");
+    QVERIFY(f.is_valid());
+    vardel &w = f.window();
+    QVERIFY(f.recorder().boxes.isEmpty());
     QVERIFY(w.check_config);
     QCOMPARE(w.ButtonPolling->text(), QStringLiteral("Los"));
     QCOMPARE(w.actionPolling->text(), QStringLiteral("Los"));

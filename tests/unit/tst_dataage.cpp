@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/vardel.h"
 #include "displayprobe.h"
+#include "windowfixture.h"
 
 #include <QHostAddress>
 #include <QLabel>
@@ -28,8 +29,8 @@ private slots:
 
 void tst_dataage::counts_seconds()
 {
-    DisplayFixture f;
-    vardel &w = *f.window;
+    WindowFixture f;
+    vardel &w = f.window();
     QVERIFY(!w.label_timer->text().contains("Sekunden")); // no reading yet
     for (int expected = 1; expected <= 3; ++expected) {
         w.update_timer();
@@ -44,8 +45,8 @@ void tst_dataage::counts_seconds()
 // The interval comes with the signal; a short one keeps the test fast.
 void tst_dataage::new_data_starts_timer()
 {
-    DisplayFixture f;
-    vardel &w = *f.window;
+    WindowFixture f;
+    vardel &w = f.window();
     emit w.new_data(10);
     QTRY_VERIFY_WITH_TIMEOUT(w.sec >= 3, 5000);
     // A reading restarts the timer with the interval it brings.
@@ -77,8 +78,8 @@ void tst_dataage::watchdog()
     QFETCH(int, check);
     QFETCH(int, sec);
     QFETCH(int, check_after);
-    DisplayFixture f;
-    vardel &w = *f.window;
+    WindowFixture f;
+    vardel &w = f.window();
     w.tcp_bound = tcp_bound;
     w.tcp_check = check;
     w.sec = sec;
@@ -93,8 +94,8 @@ void tst_dataage::watchdog_reconnects()
 {
     QTcpServer router;
     QVERIFY(router.listen(QHostAddress::LocalHost, 0));
-    DisplayFixture f;
-    vardel &w = *f.window;
+    WindowFixture f;
+    vardel &w = f.window();
     device_ip = QStringLiteral("127.0.0.1");
     tcp_port = router.serverPort();
     w.tcp_bound = true;
@@ -112,8 +113,8 @@ void tst_dataage::watchdog_reconnects()
 
 void tst_dataage::clear_display_resets_readings()
 {
-    DisplayFixture f;
-    vardel &w = *f.window;
+    WindowFixture f;
+    vardel &w = f.window();
     w.set_bar_diagram(-65.0);
     for (int reading : {-95, -75, -45})
         w.set_history(reading);

@@ -1,6 +1,6 @@
 // Dead-reckoning reports: the list in the dead-reckoning window, the
 // calibration and sensor labels, and where the window opens.
-#include "decodewindow.h"
+#include "windowfixture.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -62,12 +62,13 @@ void tst_deadreckoning::list()
     QFETCH(QStringList, reports);
     QFETCH(QStringList, shown);
     QFETCH(int, count);
-    DecodeWindow w;
-    QCOMPARE(w->count, 0);
+    WindowFixture f;
+    vardel &w = f.window();
+    QCOMPARE(w.count, 0);
     for (const QString &report : reports)
-        w->set_dr(report);
-    QCOMPARE(w->dr_display->toPlainText().split('\n'), shown);
-    QCOMPARE(w->count, count);
+        w.set_dr(report);
+    QCOMPARE(w.dr_display->toPlainText().split('\n'), shown);
+    QCOMPARE(w.count, count);
 }
 
 void tst_deadreckoning::labels_data()
@@ -108,37 +109,39 @@ void tst_deadreckoning::labels()
 {
     QFETCH(QString, report);
     QFETCH(QStringList, changes);
-    DecodeWindow w;
+    WindowFixture f;
+    vardel &w = f.window();
     QMap<QString, QString> expected{
-        {"label_cali1", w->label_cali1->text()},     {"label_cali2", w->label_cali2->text()},
-        {"label_cali3", w->label_cali3->text()},     {"label_sensor", w->label_sensor->text()},
-        {"label_sensor1", w->label_sensor1->text()}, {"style", w->label_sensor->styleSheet()}};
+        {"label_cali1", w.label_cali1->text()},     {"label_cali2", w.label_cali2->text()},
+        {"label_cali3", w.label_cali3->text()},     {"label_sensor", w.label_sensor->text()},
+        {"label_sensor1", w.label_sensor1->text()}, {"style", w.label_sensor->styleSheet()}};
     for (const QString &change : changes) {
         const qsizetype eq = change.indexOf('=');
         QVERIFY(expected.contains(change.left(eq)));
         expected[change.left(eq)] = change.mid(eq + 1);
     }
 
-    w->set_dr(report);
+    w.set_dr(report);
 
-    QCOMPARE(w->label_cali1->text(), expected["label_cali1"]);
-    QCOMPARE(w->label_cali2->text(), expected["label_cali2"]);
-    QCOMPARE(w->label_cali3->text(), expected["label_cali3"]);
-    QCOMPARE(w->label_sensor->text(), expected["label_sensor"]);
-    QCOMPARE(w->label_sensor1->text(), expected["label_sensor1"]);
-    QCOMPARE(w->label_sensor->styleSheet(), expected["style"]);
+    QCOMPARE(w.label_cali1->text(), expected["label_cali1"]);
+    QCOMPARE(w.label_cali2->text(), expected["label_cali2"]);
+    QCOMPARE(w.label_cali3->text(), expected["label_cali3"]);
+    QCOMPARE(w.label_sensor->text(), expected["label_sensor"]);
+    QCOMPARE(w.label_sensor1->text(), expected["label_sensor1"]);
+    QCOMPARE(w.label_sensor->styleSheet(), expected["style"]);
     // Every report is listed, whatever it matched.
-    QVERIFY(w->dr_display->toPlainText().endsWith(report));
+    QVERIFY(w.dr_display->toPlainText().endsWith(report));
 }
 
 void tst_deadreckoning::caption_stays_after_recovery()
 {
-    DecodeWindow w;
-    w->set_dr(QStringLiteral("Sensor Failure: odometer"));
-    w->set_dr(QStringLiteral("Sensor Failure:-"));
-    QCOMPARE(w->label_sensor->text(), QStringLiteral("Status ok"));
-    QCOMPARE(w->label_sensor->styleSheet(), QStringLiteral("QLabel {color : green; }"));
-    QCOMPARE(w->label_sensor1->text(), QString::fromUtf8("Sensor Störung:"));
+    WindowFixture f;
+    vardel &w = f.window();
+    w.set_dr(QStringLiteral("Sensor Failure: odometer"));
+    w.set_dr(QStringLiteral("Sensor Failure:-"));
+    QCOMPARE(w.label_sensor->text(), QStringLiteral("Status ok"));
+    QCOMPARE(w.label_sensor->styleSheet(), QStringLiteral("QLabel {color : green; }"));
+    QCOMPARE(w.label_sensor1->text(), QString::fromUtf8("Sensor Störung:"));
 }
 
 void tst_deadreckoning::placement_data()
@@ -151,20 +154,21 @@ void tst_deadreckoning::placement_data()
 void tst_deadreckoning::placement()
 {
     QFETCH(bool, near_right_edge);
-    DecodeWindow w;
-    const QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    WindowFixture f;
+    vardel &w = f.window();
+    const QScreen *screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
     QVERIFY(screen);
     const int desktop = screen->virtualGeometry().width();
-    const int x = near_right_edge ? desktop - w->width() - 10 : 5;
-    w->move(x, 30);
-    QCOMPARE(w->x(), x);
+    const int x = near_right_edge ? desktop - w.width() - 10 : 5;
+    w.move(x, 30);
+    QCOMPARE(w.x(), x);
 
-    w->actionDRInfo->trigger();
+    w.actionDRInfo->trigger();
 
-    QVERIFY(w->dr_widget->isVisible());
-    const int dr_width = w->dr_widget->width();
-    QCOMPARE(w->dr_widget->pos(),
-             near_right_edge ? QPoint(x - dr_width - 20, 30) : QPoint(x + w->width() + 20, 30));
+    QVERIFY(w.dr_widget->isVisible());
+    const int dr_width = w.dr_widget->width();
+    QCOMPARE(w.dr_widget->pos(),
+             near_right_edge ? QPoint(x - dr_width - 20, 30) : QPoint(x + w.width() + 20, 30));
 }
 
 QTEST_MAIN(tst_deadreckoning)

@@ -2,11 +2,11 @@
 #include "app/settings.h"
 #include "app/vardel.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QtTest>
@@ -16,13 +16,14 @@ class tst_debugwindow : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir dir;
-    MessageRecorder boxes;
+    // One window for the whole suite; each test starts from an empty pane.
+    std::unique_ptr<WindowFixture> fixture;
     vardel *window = nullptr;
+    MessageRecorder *boxes = nullptr;
 
 private slots:
     void initTestCase();
-    void cleanupTestCase() { delete window; }
+    void cleanupTestCase() { fixture.reset(); }
     void init();
 
     void limit_clears_pane();
@@ -34,21 +35,17 @@ private slots:
 
 void tst_debugwindow::initTestCase()
 {
-    QVERIFY(dir.isValid());
-    QDir::setCurrent(dir.path());
-    QFile config(dir.filePath("config.txt"));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write("[Configuration for Vardel]\ndata_input = none\n[End]\n");
-    config.close();
-    reset_settings();
-    window = new vardel(QStringList{});
+    fixture = std::make_unique<WindowFixture>();
+    QVERIFY(fixture->is_valid());
+    window = &fixture->window();
+    boxes = &fixture->recorder();
 }
 
 void tst_debugwindow::init()
 {
     window->clear_debug();
     window->debug_window->clear();
-    boxes.boxes.clear();
+    boxes->boxes.clear();
 }
 
 void tst_debugwindow::limit_clears_pane()
@@ -78,7 +75,7 @@ void tst_debugwindow::save_writes_header_and_content()
 {
     window->write_debug_window(QStringLiteral("erste Zeile"));
     window->write_debug_window(QStringLiteral("zweite Zeile"));
-    const QString name = dir.filePath("debug.txt");
+    const QString name = fixture->file("debug.txt");
     window->save_debug_to(name);
     QFile file(name);
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
@@ -88,15 +85,15 @@ void tst_debugwindow::save_writes_header_and_content()
     QVERIFY(QDateTime::fromString(lines.at(1), Qt::TextDate).isValid());
     QCOMPARE(lines.at(2), QString());
     QCOMPARE(lines.mid(3), (QStringList{"erste Zeile", "zweite Zeile"}));
-    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 void tst_debugwindow::save_failure_reports()
 {
     window->save_debug_to(QString()); // the user cancelled the file dialog
-    window->save_debug_to(dir.filePath("missing/dir/debug.txt"));
-    QCOMPARE(boxes.texts(), (QStringList{"Keine Datei erstellt", "Keine Datei erstellt"}));
-    QCOMPARE(boxes.boxes.first().title, QStringLiteral("Debug Fenster"));
+    window->save_debug_to(fixture->file("missing/dir/debug.txt"));
+    QCOMPARE(boxes->texts(), (QStringList{"Keine Datei erstellt", "Keine Datei erstellt"}));
+    QCOMPARE(boxes->boxes.first().title, QStringLiteral("Debug Fenster"));
     QCOMPARE(window->debug_window->toPlainText().count("Inhalt wurde nicht gespeichert"), 2);
 }
 

@@ -2,11 +2,11 @@
 // saving is possible, what "OK" requests, and saving into config.txt.
 #include "dialog/dialog.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSerialPortInfo>
-#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
@@ -337,27 +337,16 @@ void tst_dialog::ok_requests()
     QCOMPARE(d.result(), int(QDialog::Accepted));
 }
 
-// The dialog writes config.txt in the working directory.
-class WorkingDir
+// The dialog writes config.txt in the working directory; nothing else may be
+// left beside it.
+static QStringList files_in(const ScratchDir &dir)
 {
-public:
-    WorkingDir()
-        : old(QDir::currentPath())
-    {
-        QDir::setCurrent(dir.path());
-    }
-    ~WorkingDir() { QDir::setCurrent(old); }
-    QString file(const QString &name) const { return dir.filePath(name); }
-    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
-
-private:
-    QTemporaryDir dir;
-    QString old;
-};
+    return QDir(dir.path()).entryList(QDir::Files);
+}
 
 void tst_dialog::save_rewrites_file()
 {
-    WorkingDir wd;
+    ScratchDir wd;
     QVERIFY(write_all(wd.file("config.txt"), config_bytes));
     MessageRecorder boxes;
     Dialog d;
@@ -377,7 +366,7 @@ void tst_dialog::save_rewrites_file()
                                                          "device_ip = 192.168.1.3\r\n"
                                                          "[End]\r\n"
                                                          "tail \xfc\r\n"));
-    QCOMPARE(wd.files(), QStringList{"config.txt"});
+    QCOMPARE(files_in(wd), QStringList{"config.txt"});
     QVERIFY(!d.ButtonSave->isEnabled());
     QVERIFY(seen.seen.isEmpty());                 // saving is not applying
     QCOMPARE(d.result(), int(QDialog::Rejected)); // and the dialog stays open
@@ -416,7 +405,7 @@ void tst_dialog::save_refused()
     QFETCH(QString, host);
     QFETCH(QString, box);
     QFETCH(QMessageBox::Icon, icon);
-    WorkingDir wd;
+    ScratchDir wd;
     if (file_present)
         QVERIFY(write_all(wd.file("config.txt"), config_bytes));
     MessageRecorder boxes;
@@ -438,7 +427,7 @@ void tst_dialog::save_refused()
 
 void tst_dialog::failed_write_keeps_old_file()
 {
-    WorkingDir wd;
+    ScratchDir wd;
     QVERIFY(write_all(wd.file("config.txt"), config_bytes));
     MessageRecorder boxes;
     Dialog d;
@@ -461,7 +450,7 @@ void tst_dialog::failed_write_keeps_old_file()
                                         "Änderungen werden nicht gespeichert"});
     QCOMPARE(boxes.boxes.first().icon, QMessageBox::Information);
     QCOMPARE(read_all(wd.file("config.txt")), config_bytes);
-    QCOMPARE(wd.files(), QStringList{"config.txt"});
+    QCOMPARE(files_in(wd), QStringList{"config.txt"});
     QVERIFY(!d.ButtonSave->isEnabled());
 }
 

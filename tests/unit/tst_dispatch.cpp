@@ -1,8 +1,8 @@
 // Checksum test and dispatch: which sentences pass, and which labels a
 // sentence reaches (and that it reaches no other).
 #include "decode/sentence.h"
-#include "decodewindow.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QLabel>
 #include <QMap>
@@ -69,9 +69,10 @@ void tst_dispatch::checksum()
 {
     QFETCH(QString, msg);
     QFETCH(bool, ok);
-    DecodeWindow w;
+    WindowFixture f;
+    vardel &w = f.window();
     const QString before = msg;
-    QCOMPARE(w->gpio_nmea_get_chksum(msg), ok);
+    QCOMPARE(w.gpio_nmea_get_chksum(msg), ok);
     QCOMPARE(msg, before);
     // The byte form used by the simulator and the tools agrees.
     QCOMPARE(sentence_checksum_ok(QByteArrayView(msg.toLatin1())), ok);
@@ -173,10 +174,11 @@ void tst_dispatch::dispatch()
 {
     QFETCH(QString, msg);
     QFETCH(QStringList, changes);
-    DecodeWindow w;
+    WindowFixture f;
+    vardel &w = f.window();
     QMap<QString, QString> expected;
     for (const char *name : watched) {
-        const auto *label = w->findChild<QLabel *>(name);
+        const auto *label = w.findChild<QLabel *>(name);
         QVERIFY2(label, name);
         expected.insert(name, label->text());
     }
@@ -186,20 +188,21 @@ void tst_dispatch::dispatch()
         expected[change.left(eq)] = change.mid(eq + 1);
     }
 
-    w->analyze_msg_new(msg);
+    w.analyze_msg_new(msg);
 
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-        QCOMPARE(w->findChild<QLabel *>(it.key())->text(), it.value());
+        QCOMPARE(w.findChild<QLabel *>(it.key())->text(), it.value());
 }
 
 void tst_dispatch::dispatch_leaves_sentence_alone()
 {
-    DecodeWindow w;
+    WindowFixture f;
+    vardel &w = f.window();
     QString msg = sentence("GPTXT,EKF,Sensor Failure: gyro");
     const QString before = msg;
-    w->analyze_msg_new(msg);
+    w.analyze_msg_new(msg);
     QCOMPARE(msg, before);
-    QCOMPARE(w->label_sensor->text(), QStringLiteral(" gyro"));
+    QCOMPARE(w.label_sensor->text(), QStringLiteral(" gyro"));
 }
 
 QTEST_MAIN(tst_dispatch)

@@ -1,7 +1,7 @@
 // Real receivers' fix sentences: the checksum verdict and the decoded
 // position and satellites of every row agree with the reference columns.
-#include "decodewindow.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QFile>
 #include <QtTest>
@@ -19,18 +19,18 @@ private slots:
     void rows();
 
 private:
-    std::unique_ptr<DecodeWindow> w;
+    std::unique_ptr<WindowFixture> fixture;
 };
 
 void tst_gga_real::initTestCase()
 {
-    MessageRecorder recorder;
-    w = std::make_unique<DecodeWindow>();
+    fixture = std::make_unique<WindowFixture>();
+    fixture->window();
 }
 
 void tst_gga_real::cleanupTestCase()
 {
-    w.reset();
+    fixture.reset();
 }
 
 void tst_gga_real::rows_data()
@@ -69,7 +69,7 @@ void tst_gga_real::rows()
     QFETCH(QString, lon);
     QFETCH(QString, sats);
 
-    vardel &window = **w;
+    vardel &window = fixture->window();
     const QString before = msg;
     QCOMPARE(window.gpio_nmea_get_chksum(msg), checksum_ok);
     QCOMPARE(msg, before);

@@ -2,8 +2,8 @@
 // signs, satellites, and the web map button.
 #include "decode/coordinates.h"
 #include "decode/sentence.h"
-#include "decodewindow.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QDesktopServices>
 #include <QtTest>
@@ -72,12 +72,13 @@ void tst_gps::conversions()
 
 void tst_gps::members_cut_their_argument()
 {
-    DecodeWindow w;
+    WindowFixture f;
+    vardel &w = f.window();
     QString field = QStringLiteral("00833.5678");
-    QCOMPARE(w->get_deg_min_sec(field), QString::fromUtf8("8° 33' 34.1\" "));
+    QCOMPARE(w.get_deg_min_sec(field), QString::fromUtf8("8° 33' 34.1\" "));
     QCOMPARE(field, QStringLiteral("0.5678"));
     field = QStringLiteral("00833.5678");
-    QCOMPARE(w->get_deg_dec(field), 8 + 33.5678 / 60);
+    QCOMPARE(w.get_deg_dec(field), 8 + 33.5678 / 60);
     QCOMPARE(field, QStringLiteral("33.5678"));
 }
 
@@ -125,45 +126,47 @@ void tst_gps::fix()
     QFETCH(QString, gps2);
     QFETCH(double, lat);
     QFETCH(double, lon);
-    DecodeWindow w;
-    w->get_coord(fields);
-    QCOMPARE(w->label_sat->text(), sat);
-    QCOMPARE(w->label_gps1->text(), gps1);
-    QCOMPARE(w->label_gps2->text(), gps2);
-    QCOMPARE(w->lat_dec, lat);
-    QCOMPARE(w->long_dec, lon);
+    WindowFixture f;
+    vardel &w = f.window();
+    w.get_coord(fields);
+    QCOMPARE(w.label_sat->text(), sat);
+    QCOMPARE(w.label_gps1->text(), gps1);
+    QCOMPARE(w.label_gps2->text(), gps2);
+    QCOMPARE(w.lat_dec, lat);
+    QCOMPARE(w.long_dec, lon);
 }
 
 void tst_gps::empty_latitude_forgets_the_fix()
 {
-    DecodeWindow w;
+    WindowFixture f;
+    vardel &w = f.window();
     QString msg = QStringLiteral("$GPGGA,1,4717.1234,N,00833.5678,E,1,08");
-    w->analyze_msg_new(msg);
-    QVERIFY(w->lat_dec != 0);
+    w.analyze_msg_new(msg);
+    QVERIFY(w.lat_dec != 0);
     msg = QStringLiteral("$GPGGA,1,,,,,0,03");
-    w->analyze_msg_new(msg);
-    QCOMPARE(w->label_sat->text(), QStringLiteral("3"));
-    QCOMPARE(w->label_gps1->text(), QStringLiteral("keine Daten"));
-    QCOMPARE(w->label_gps2->text(), QStringLiteral("keine Daten"));
-    QCOMPARE(w->lat_dec, 0.0);
-    QCOMPARE(w->long_dec, 0.0);
+    w.analyze_msg_new(msg);
+    QCOMPARE(w.label_sat->text(), QStringLiteral("3"));
+    QCOMPARE(w.label_gps1->text(), QStringLiteral("keine Daten"));
+    QCOMPARE(w.label_gps2->text(), QStringLiteral("keine Daten"));
+    QCOMPARE(w.lat_dec, 0.0);
+    QCOMPARE(w.long_dec, 0.0);
 }
 
 void tst_gps::map_before_fix()
 {
-    MessageRecorder recorder;
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("https", &catcher, "open_url");
-    DecodeWindow w;
-    w->ButtonPos->click();
+    WindowFixture f;
+    vardel &w = f.window();
+    w.ButtonPos->click();
     // A fix at exactly 0, 0 counts as no position too.
     QString msg = QStringLiteral("$GPGGA,1,0000.0000,N,00000.0000,E,1,05");
-    w->analyze_msg_new(msg);
-    w->ButtonPos->click();
+    w.analyze_msg_new(msg);
+    w.ButtonPos->click();
     QDesktopServices::unsetUrlHandler("https");
 
-    QCOMPARE(recorder.boxes.size(), 2);
-    for (const MessageRequest &box : recorder.boxes) {
+    QCOMPARE(f.recorder().boxes.size(), 2);
+    for (const MessageRequest &box : f.recorder().boxes) {
         QCOMPARE(box.icon, QMessageBox::Information);
         QCOMPARE(box.title, QStringLiteral("Fehler"));
         QCOMPARE(box.text, QString::fromUtf8("Aktuelle Position ist nicht verfügbar"));
@@ -188,15 +191,15 @@ void tst_gps::map()
 {
     QFETCH(QString, msg);
     QFETCH(QString, query);
-    MessageRecorder recorder;
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("https", &catcher, "open_url");
-    DecodeWindow w;
-    w->analyze_msg_new(msg);
-    w->ButtonPos->click();
+    WindowFixture f;
+    vardel &w = f.window();
+    w.analyze_msg_new(msg);
+    w.ButtonPos->click();
     QDesktopServices::unsetUrlHandler("https");
 
-    QVERIFY(recorder.boxes.isEmpty());
+    QVERIFY(f.recorder().boxes.isEmpty());
     QCOMPARE(catcher.urls.size(), 1);
     const QString url = catcher.urls.first().toString();
     QVERIFY2(url.endsWith(query), qPrintable(url));

@@ -2,6 +2,7 @@
 // of its reading; the eleventh reading shifts them.
 #include "app/vardel.h"
 #include "displayprobe.h"
+#include "windowfixture.h"
 
 #include <QtTest>
 
@@ -42,8 +43,8 @@ void tst_history::columns()
 {
     QFETCH(QList<int>, readings);
     QFETCH(QStringList, columns);
-    DisplayFixture f;
-    vardel &w = *f.window;
+    WindowFixture f;
+    vardel &w = f.window();
     for (int reading : readings)
         w.set_history(reading);
     QCOMPARE(w.history, readings);
@@ -53,8 +54,8 @@ void tst_history::columns()
 
 void tst_history::eleventh_reading_shifts()
 {
-    DisplayFixture f;
-    vardel &w = *f.window;
+    WindowFixture f;
+    vardel &w = f.window();
     const QList<int> readings{-95, -85, -75, -65, -55, -45, -150, -5, -88, -72, -61, -20};
     for (int reading : readings)
         w.set_history(reading);
@@ -91,8 +92,8 @@ void tst_history::truncated_reading()
     QFETCH(int, stored);
     QFETCH(QString, column);
     QFETCH(QString, bars);
-    DisplayFixture f;
-    vardel &w = *f.window;
+    WindowFixture f;
+    vardel &w = f.window();
     w.set_rxlevel(level);
     QCOMPARE(w.history, QList<int>{stored});
     QCOMPARE(column_letters(w, 0), column);
@@ -103,8 +104,8 @@ void tst_history::truncated_reading()
 // empty columns alike.
 void tst_history::grey_boxes_stay()
 {
-    DisplayFixture f;
-    vardel &w = *f.window;
+    WindowFixture f;
+    vardel &w = f.window();
     w.set_history(-45);
     w.set_history(-95);
     const QImage diagram = w.history_diagram->grab().toImage();

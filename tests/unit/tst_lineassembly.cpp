@@ -5,9 +5,9 @@
 #include "decode/sentence.h"
 #include "input/lineassembler.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -236,17 +236,14 @@ void tst_lineassembly::record_pieces()
 // The window's glue: the shared buffer, the debug window and the decoded labels.
 void tst_lineassembly::through_window()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QDir::setCurrent(dir.path());
-    reset_settings();
+    WindowFixture f(WindowFixture::no_config);
+    QVERIFY(f.is_valid());
     data_input = QStringLiteral("none");
-    MessageRecorder recorder;
-    vardel w(QStringList{});
+    vardel &w = f.window();
 
     QByteArray chunk = bad + crlf + rx + crlf + gga.left(12);
     w.add_data(chunk);
-    w.flush_output(); // the screen follows once the event loop turns
+    let_event_loop_turn(); // the screen follows once the event loop turns
     QCOMPARE(w.inbuf, text(gga.left(12)));
     QVERIFY(w.debug_window->toPlainText().contains(QStringLiteral("Falsche Checksumme im String:")
                                                    + text(bad)));

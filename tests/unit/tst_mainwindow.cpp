@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "app/vardel.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -19,18 +19,15 @@ class tst_mainwindow : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir dir;
-    MessageRecorder boxes;
+    std::unique_ptr<WindowFixture> fixture;
 
-    void write_config(const QByteArray &extra = {})
+    void write_config(const QByteArray &extra)
     {
-        QFile config(dir.filePath("config.txt"));
-        QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        config.write("[Configuration for Vardel]\ndata_input = none\n" + extra + "[End]\n");
+        fixture->write_config("data_input = none\n" + extra);
+        QVERIFY(fixture->is_valid());
     }
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -46,29 +43,23 @@ private slots:
     void help_window_is_one_window();
 };
 
-void tst_mainwindow::initTestCase()
-{
-    QVERIFY(dir.isValid());
-    QDir::setCurrent(dir.path());
-}
-
 void tst_mainwindow::init()
 {
-    reset_settings();
-    write_config();
+    fixture = std::make_unique<WindowFixture>();
+    QVERIFY(fixture->is_valid());
     QSettings(QStringLiteral("Brenwick"), QStringLiteral("Vardel")).clear();
     vardel::tray_available = [] { return true; };
-    boxes.boxes.clear();
 }
 
 void tst_mainwindow::cleanup()
 {
+    fixture.reset();
     vardel::tray_available = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 }
 
 void tst_mainwindow::starts_hidden_with_tray()
 {
-    vardel w(QStringList{});
+    vardel &w = fixture->window();
     QVERIFY(!w.isVisible());
     QVERIFY(w.tray_icon->isVisible());
     QCOMPARE(w.tray_icon->toolTip(), QStringLiteral("Tessaro Vardel"));
@@ -76,14 +67,14 @@ void tst_mainwindow::starts_hidden_with_tray()
     QCOMPARE(w.label_demo->text(), QString());
     QVERIFY(!w.widget_history->isVisibleTo(&w));
     QVERIFY(w.widget_display->isVisibleTo(&w));
-    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY(fixture->recorder().boxes.isEmpty());
     w.tray_icon_clicked(QSystemTrayIcon::Trigger);
     QVERIFY(w.isVisible());
 }
 
 void tst_mainwindow::panels_follow_view_actions()
 {
-    vardel w(QStringList{});
+    vardel &w = fixture->window();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const int small = w.height();
@@ -113,7 +104,7 @@ void tst_mainwindow::close_hides_to_tray()
 {
     QFETCH(QString, balloon);
     write_config("bubble = " + balloon.toLatin1() + "\n");
-    vardel w(QStringList{});
+    vardel &w = fixture->window();
     QCOMPARE(bubble, balloon);
     w.show();
     w.debug_widget->show();
@@ -128,7 +119,7 @@ void tst_mainwindow::close_hides_to_tray()
 void tst_mainwindow::close_without_tray_closes()
 {
     vardel::tray_available = [] { return false; };
-    vardel w(QStringList{});
+    vardel &w = fixture->window();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(w.close());
@@ -138,14 +129,14 @@ void tst_mainwindow::close_without_tray_closes()
 void tst_mainwindow::view_settings_round_trip()
 {
     {
-        vardel w(QStringList{});
+        vardel &w = fixture->window();
         w.actionHistory->setChecked(true);
         w.actionGPS->setChecked(true);
         w.move(123, 77);
         QSignalSpy quit(qApp, &QCoreApplication::aboutToQuit);
         w.write_settings(); // what "Beenden" stores before the loop ends
     }
-    vardel w(QStringList{});
+    vardel &w = fixture->build(); // the first one is gone before this one starts
     QVERIFY(w.actionHistory->isChecked());
     QVERIFY(w.actionGPS->isChecked());
     QVERIFY(!w.actionDetails->isChecked());
@@ -162,7 +153,7 @@ void tst_mainwindow::fixed_position_is_clamped()
     QSettings(QStringLiteral("Brenwick"), QStringLiteral("Vardel"))
         .setValue("position", QPoint(5, 5));
     write_config("fix_position = yes\npos_x = 5000\npos_y = 5000\n");
-    vardel w(QStringList{});
+    vardel &w = fixture->window();
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     QCOMPARE(pos_x, desktop.width() - w.width());
     QCOMPARE(pos_y, desktop.height() - w.height() - 40);
@@ -175,7 +166,7 @@ void tst_mainwindow::fixed_position_is_clamped()
 
 void tst_mainwindow::recording_mark()
 {
-    vardel w(QStringList{});
+    vardel &w = fixture->window();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QColor before = w.grab().toImage().pixelColor(14, 32);
@@ -187,7 +178,7 @@ void tst_mainwindow::recording_mark()
 
 void tst_mainwindow::about_box()
 {
-    vardel w(QStringList{});
+    vardel &w = fixture->window();
     w.actionAbout->trigger();
     QMessageBox *box = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets())
@@ -204,7 +195,7 @@ void tst_mainwindow::about_box()
 
 void tst_mainwindow::help_window_is_one_window()
 {
-    vardel w(QStringList{});
+    vardel &w = fixture->window();
     w.actionBeschreibung->trigger();
     QTextBrowser *first = w.view;
     w.actionBeschreibung->trigger();

@@ -1,7 +1,7 @@
 // Modem fields: RX level, temperature, mode, state, battery and the traffic
 // counters as the details and data-rate panels show them.
 #include "decode/modemfields.h"
-#include "decodewindow.h"
+#include "windowfixture.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -62,17 +62,18 @@ void tst_modemfields::rxlevel()
     QFETCH(QString, level);
     QFETCH(QString, label);
     QFETCH(bool, accepted);
-    DecodeWindow w;
-    w->sec = 7;
-    const QString rx_before = w->label_rx->text();
-    const QString timer_before = w->label_timer->text();
-    QSignalSpy restarted(w.window.get(), &vardel::new_data);
+    WindowFixture f;
+    vardel &w = f.window();
+    w.sec = 7;
+    const QString rx_before = w.label_rx->text();
+    const QString timer_before = w.label_timer->text();
+    QSignalSpy restarted(&w, &vardel::new_data);
 
-    w->set_rxlevel(level);
+    w.set_rxlevel(level);
 
-    QCOMPARE(w->label_rx->text(), label.isEmpty() ? rx_before : label);
-    QCOMPARE(w->sec, accepted ? 0 : 7);
-    QCOMPARE(w->label_timer->text(), accepted ? QStringLiteral("0 Sekunden") : timer_before);
+    QCOMPARE(w.label_rx->text(), label.isEmpty() ? rx_before : label);
+    QCOMPARE(w.sec, accepted ? 0 : 7);
+    QCOMPARE(w.label_timer->text(), accepted ? QStringLiteral("0 Sekunden") : timer_before);
     QCOMPARE(restarted.count(), accepted ? 1 : 0);
     if (accepted)
         QCOMPARE(restarted.first().first().toInt(), 1000);
@@ -117,9 +118,10 @@ void tst_modemfields::polled_rxlevel()
 {
     QFETCH(QString, output);
     QFETCH(QString, label);
-    DecodeWindow w;
-    w->get_rxlevel(output);
-    QCOMPARE(w->label_rx->text(), label);
+    WindowFixture f;
+    vardel &w = f.window();
+    w.get_rxlevel(output);
+    QCOMPARE(w.label_rx->text(), label);
 }
 
 void tst_modemfields::temperature_data()
@@ -143,10 +145,11 @@ void tst_modemfields::temperature()
 {
     QFETCH(QString, temperature);
     QFETCH(QString, label);
-    DecodeWindow w;
-    const QString before = w->label_temp->text();
-    w->set_temp(temperature);
-    QCOMPARE(w->label_temp->text(), label.isEmpty() ? before : label);
+    WindowFixture f;
+    vardel &w = f.window();
+    const QString before = w.label_temp->text();
+    w.set_temp(temperature);
+    QCOMPARE(w.label_temp->text(), label.isEmpty() ? before : label);
 }
 
 void tst_modemfields::voltage_data()
@@ -174,10 +177,11 @@ void tst_modemfields::voltage()
 {
     QFETCH(QString, millivolts);
     QFETCH(QString, label);
-    DecodeWindow w;
-    const QString before = w->label_batt->text();
-    w->set_voltage(millivolts);
-    QCOMPARE(w->label_batt->text(), label.isEmpty() ? before : label);
+    WindowFixture f;
+    vardel &w = f.window();
+    const QString before = w.label_batt->text();
+    w.set_voltage(millivolts);
+    QCOMPARE(w.label_batt->text(), label.isEmpty() ? before : label);
 }
 
 void tst_modemfields::mode_data()
@@ -207,10 +211,11 @@ void tst_modemfields::mode()
 {
     QFETCH(QString, mode);
     QFETCH(QString, label);
-    DecodeWindow w;
-    const QString before = w->label_mode->text();
-    w->set_sys_mode(mode);
-    QCOMPARE(w->label_mode->text(), label.isEmpty() ? before : label);
+    WindowFixture f;
+    vardel &w = f.window();
+    const QString before = w.label_mode->text();
+    w.set_sys_mode(mode);
+    QCOMPARE(w.label_mode->text(), label.isEmpty() ? before : label);
 }
 
 void tst_modemfields::state_data()
@@ -240,10 +245,11 @@ void tst_modemfields::state()
 {
     QFETCH(QString, state);
     QFETCH(QString, label);
-    DecodeWindow w;
-    const QString before = w->label_state->text();
-    w->set_state(state);
-    QCOMPARE(w->label_state->text(), label.isEmpty() ? before : label);
+    WindowFixture f;
+    vardel &w = f.window();
+    const QString before = w.label_state->text();
+    w.set_state(state);
+    QCOMPARE(w.label_state->text(), label.isEmpty() ? before : label);
 }
 
 void tst_modemfields::data_rate_data()
@@ -291,15 +297,16 @@ void tst_modemfields::data_rate()
     QFETCH(QString, label);
     QFETCH(qint64, up_new);
     QFETCH(qint64, down_new);
-    DecodeWindow w;
+    WindowFixture f;
+    vardel &w = f.window();
     for (const QString &report : reports) {
         QString up = report.section('/', 0, 0);
         QString down = report.section('/', 1, 1);
-        w->set_data_rate(up, down);
+        w.set_data_rate(up, down);
     }
-    QCOMPARE(w->label_up_down->text(), label);
-    QCOMPARE(w->up_new, up_new);
-    QCOMPARE(w->down_new, down_new);
+    QCOMPARE(w.label_up_down->text(), label);
+    QCOMPARE(w.up_new, up_new);
+    QCOMPARE(w.down_new, down_new);
 }
 
 QTEST_MAIN(tst_modemfields)
