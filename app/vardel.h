@@ -109,27 +109,16 @@ public:
     void write_settings();
     void create_tray_icon();
     void set_icon();
-    void set_tray_picture(const QString &file);
-
-    // One entry point for every message box: a box with the same text that is
-    // still open is not opened again, and `after` runs once the box is closed.
-    void message_box(QMessageBox::Icon icon, const QString &title, const QString &text,
-                     const std::function<void()> &after = {});
 
     // --- input channels and line assembly (input/) ---
     void udp_connect();
     void tcp_connect();
     void open();
-    // Opens the channel that data_input names, if it names one.
-    void open_input_channel();
     // Closes whichever channel is active (channel switch, demo start).
     void close_channels();
     void add_data(QByteArray &a);
     void add_data_tcp(QByteArray &a);
     void split_lines(QString &lines);
-    void schedule_tcp_retry();
-    // A serial device that goes away while open is reported once and closed.
-    void serial_error(int error);
 
     // --- decoding (decode/) ---
     bool gpio_nmea_get_chksum(QString &msg);
@@ -147,8 +136,6 @@ public:
     void set_dr(QString dr_info);
 
     // --- display (display/) ---
-    // A label's new text, shown once the current input notification is done.
-    void set_label(QLabel *label, const QString &text);
     void set_bar_diagram(double rxvalue);
     void set_green(QFrame *bar);
     void set_yellow(QFrame *bar);
@@ -214,6 +201,20 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void set_tray_picture(const QString &file);
+
+    // One entry point for every message box: a box with the same text that is
+    // still open is not opened again, and `after` runs once the box is closed.
+    void message_box(QMessageBox::Icon icon, const QString &title, const QString &text,
+                     const std::function<void()> &after = {});
+    // Opens the channel that data_input names, if it names one.
+    void open_input_channel();
+    void schedule_tcp_retry();
+    // A serial device that goes away while open is reported once and closed.
+    void serial_error(int error);
+    // A label's new text, shown once the current input notification is done.
+    void set_label(QLabel *label, const QString &text);
+
     // Start-up steps of the constructor, each beside the objects it builds.
     void build_signal_display();
     void connect_menu_actions();

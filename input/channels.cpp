@@ -230,29 +230,33 @@ void vardel::read_udp()
     }
 }
 
+namespace {
+
+// What the device holds now, trimmed to what was read: a zero tail would
+// cut a UDP/serial chunk short and become blanks on TCP.
+QByteArray read_available(QIODevice *device)
+{
+    const qint64 available = device->bytesAvailable();
+    if (available <= 0)
+        return {};
+    QByteArray chunk(available, '\0');
+    const qint64 got = device->read(chunk.data(), available);
+    chunk.truncate(qMax<qint64>(got, 0));
+    return chunk;
+}
+
+} // namespace
+
 void vardel::read_serial()
 {
-    const qint64 available = serport->bytesAvailable();
-    if (available <= 0)
-        return;
-    QByteArray chunk(available, '\0');
-    const qint64 got = serport->read(chunk.data(), available);
-    if (got <= 0)
-        return;
-    chunk.truncate(got);
-    add_data(chunk);
+    QByteArray chunk = read_available(serport);
+    if (!chunk.isEmpty())
+        add_data(chunk);
 }
 
 void vardel::read_tcp()
 {
-    const qint64 available = tcpport->bytesAvailable();
-    if (available <= 0)
-        return;
-    QByteArray chunk(available, '\0');
-    const qint64 got = tcpport->read(chunk.data(), available);
-    if (got <= 0)
-        return;
-    // Only what arrived: a zero tail would become blanks in the TCP buffer.
-    chunk.truncate(got);
-    add_data_tcp(chunk);
+    QByteArray chunk = read_available(tcpport);
+    if (!chunk.isEmpty())
+        add_data_tcp(chunk);
 }
