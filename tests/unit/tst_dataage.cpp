@@ -51,10 +51,11 @@ void tst_dataage::new_data_starts_timer()
     QTRY_VERIFY_WITH_TIMEOUT(w.sec >= 3, 5000);
     // A reading restarts the timer with the interval it brings.
     emit w.new_data(1000);
-    const QList<QTimer *> timers = w.findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(timers.size(), 1);
-    QVERIFY(timers.first()->isActive());
-    QCOMPARE(timers.first()->interval(), 1000);
+    const auto *timer = w.findChild<QTimer *>(QStringLiteral("data_age_timer"),
+                                              Qt::FindDirectChildrenOnly);
+    QVERIFY(timer);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 1000);
 }
 
 void tst_dataage::watchdog_data()
