@@ -1,5 +1,6 @@
 // Dead-reckoning reports: the list in the dead-reckoning window, the
 // calibration and sensor labels, and where the window opens.
+#include "decode/drfields.h"
 #include "windowfixture.h"
 
 #include <QGuiApplication>
@@ -26,8 +27,9 @@ class tst_deadreckoning : public QObject
 private slots:
     void list_data();
     void list();
-    void labels_data();
-    void labels();
+    void report_data();
+    void report();
+    void labels_follow_the_report();
     void caption_stays_after_recovery();
     void placement_data();
     void placement();
@@ -71,66 +73,60 @@ void tst_deadreckoning::list()
     QCOMPARE(w.count, count);
 }
 
-void tst_deadreckoning::labels_data()
+void tst_deadreckoning::report_data()
 {
+    // The three calibration values and the sensor state; "-" where the
+    // line says nothing of it.
     QTest::addColumn<QString>("report");
-    QTest::addColumn<QStringList>("changes"); // "widget=text"; all others stay
+    QTest::addColumn<QStringList>("calibration");
+    QTest::addColumn<QString>("sensor");
 
-    QTest::newRow("ticks") << "Scale Factor Ticks: 1.0023" << QStringList{"label_cali1=1.0023"};
-    QTest::newRow("gyro scale") << "Scale Factor Gyro 0.998" << QStringList{"label_cali2=0.998"};
-    QTest::newRow("gyro bias") << "Bias Gyro = -0.0012" << QStringList{"label_cali3=-0.0012"};
+    const QStringList none{"-", "-", "-"};
+    QTest::newRow("ticks") << "Scale Factor Ticks: 1.0023" << QStringList{"1.0023", "-", "-"}
+                           << "-";
+    QTest::newRow("gyro scale") << "Scale Factor Gyro 0.998" << QStringList{"-", "0.998", "-"}
+                                << "-";
+    QTest::newRow("gyro bias") << "Bias Gyro = -0.0012" << QStringList{"-", "-", "-0.0012"} << "-";
     QTest::newRow("one line, two values")
-        << "Scale Factor Ticks and Bias Gyro 5" << QStringList{"label_cali1=5", "label_cali3=5"};
-    QTest::newRow("no blank after the name") << "Bias Gyro" << QStringList{"label_cali3=Gyro"};
-    QTest::newRow("sensor ok") << "Sensor Failure:-"
-                               << QStringList{"label_sensor=Status ok",
-                                              "style=QLabel {color : green; }"};
-    QTest::newRow("blank before the dash is a failure")
-        << "Sensor Failure: -"
-        << QStringList{"label_sensor= -",
-                       "label_sensor1=Sensor Störung:", "style=QLabel {color : red; }"};
-    QTest::newRow("named failure")
-        << "Sensor Failure: Gyro"
-        << QStringList{"label_sensor= Gyro",
-                       "label_sensor1=Sensor Störung:", "style=QLabel {color : red; }"};
-    QTest::newRow("every colon goes")
-        << "Sensor Failure: a:b"
-        << QStringList{"label_sensor= ab",
-                       "label_sensor1=Sensor Störung:", "style=QLabel {color : red; }"};
-    QTest::newRow("no colon at all")
-        << "Sensor Failure -"
-        << QStringList{"label_sensor=Sensor Failure -",
-                       "label_sensor1=Sensor Störung:", "style=QLabel {color : red; }"};
-    QTest::newRow("names are case-sensitive") << "scale factor ticks 2" << QStringList{};
-    QTest::newRow("plain report") << "EKF converged" << QStringList{};
+        << "Scale Factor Ticks and Bias Gyro 5" << QStringList{"5", "-", "5"} << "-";
+    QTest::newRow("no blank after the name") << "Bias Gyro" << QStringList{"-", "-", "Gyro"} << "-";
+    QTest::newRow("value before the checksum")
+        << "Bias Gyro 0.5*3C" << QStringList{"-", "-", "0.5"} << "-";
+    QTest::newRow("sensor ok") << "Sensor Failure:-" << none << "=-";
+    QTest::newRow("blank before the dash is a failure") << "Sensor Failure: -" << none << "= -";
+    QTest::newRow("named failure") << "Sensor Failure: Gyro" << none << "= Gyro";
+    QTest::newRow("every colon goes") << "Sensor Failure: a:b" << none << "= ab";
+    QTest::newRow("no colon at all") << "Sensor Failure -" << none << "=Sensor Failure -";
+    QTest::newRow("names are case-sensitive") << "scale factor ticks 2" << none << "-";
+    QTest::newRow("plain report") << "EKF converged" << none << "-";
 }
 
-void tst_deadreckoning::labels()
+void tst_deadreckoning::report()
 {
     QFETCH(QString, report);
-    QFETCH(QStringList, changes);
+    QFETCH(QStringList, calibration);
+    QFETCH(QString, sensor);
+    const DrReport read = read_dr_report(report);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(read.calibration[i].value_or(QStringLiteral("-")), calibration.at(i));
+    // "=" marks a sensor state, so that a state of "-" differs from none.
+    QCOMPARE(read.sensor ? QLatin1Char('=') + *read.sensor : QStringLiteral("-"), sensor);
+    QCOMPARE(dr_sensor_ok(read.sensor.value_or(QString())), sensor == QLatin1String("=-"));
+}
+
+void tst_deadreckoning::labels_follow_the_report()
+{
     WindowFixture f;
     vardel &w = f.window();
-    QMap<QString, QString> expected{
-        {"label_cali1", w.label_cali1->text()},     {"label_cali2", w.label_cali2->text()},
-        {"label_cali3", w.label_cali3->text()},     {"label_sensor", w.label_sensor->text()},
-        {"label_sensor1", w.label_sensor1->text()}, {"style", w.label_sensor->styleSheet()}};
-    for (const QString &change : changes) {
-        const qsizetype eq = change.indexOf('=');
-        QVERIFY(expected.contains(change.left(eq)));
-        expected[change.left(eq)] = change.mid(eq + 1);
-    }
-
-    w.set_dr(report);
-
-    QCOMPARE(w.label_cali1->text(), expected["label_cali1"]);
-    QCOMPARE(w.label_cali2->text(), expected["label_cali2"]);
-    QCOMPARE(w.label_cali3->text(), expected["label_cali3"]);
-    QCOMPARE(w.label_sensor->text(), expected["label_sensor"]);
-    QCOMPARE(w.label_sensor1->text(), expected["label_sensor1"]);
-    QCOMPARE(w.label_sensor->styleSheet(), expected["style"]);
+    const QString ticks = w.label_cali1->text();
+    w.set_dr(QStringLiteral("Bias Gyro 0.5"));
+    QCOMPARE(w.label_cali3->text(), QStringLiteral("0.5"));
+    QCOMPARE(w.label_cali1->text(), ticks);
+    w.set_dr(QStringLiteral("Scale Factor Gyro 0.998"));
+    QCOMPARE(w.label_cali2->text(), QStringLiteral("0.998"));
+    QCOMPARE(w.label_cali3->text(), QStringLiteral("0.5"));
     // Every report is listed, whatever it matched.
-    QVERIFY(w.dr_display->toPlainText().endsWith(report));
+    QVERIFY(w.dr_display->toPlainText().endsWith(QStringLiteral("Scale Factor Gyro 0.998")));
 }
 
 void tst_deadreckoning::caption_stays_after_recovery()
@@ -138,6 +134,9 @@ void tst_deadreckoning::caption_stays_after_recovery()
     WindowFixture f;
     vardel &w = f.window();
     w.set_dr(QStringLiteral("Sensor Failure: odometer"));
+    QCOMPARE(w.label_sensor->text(), QStringLiteral(" odometer"));
+    QCOMPARE(w.label_sensor->styleSheet(), QStringLiteral("QLabel {color : red; }"));
+    QCOMPARE(w.label_sensor1->text(), QString::fromUtf8("Sensor Störung:"));
     w.set_dr(QStringLiteral("Sensor Failure:-"));
     QCOMPARE(w.label_sensor->text(), QStringLiteral("Status ok"));
     QCOMPARE(w.label_sensor->styleSheet(), QStringLiteral("QLabel {color : green; }"));

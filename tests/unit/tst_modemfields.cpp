@@ -101,27 +101,26 @@ void tst_modemfields::rxlevel_whole()
 void tst_modemfields::polled_rxlevel_data()
 {
     QTest::addColumn<QString>("output");
-    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("value"); // what goes on to set_rxlevel
 
     QTest::newRow("tool output")
         << "iso.3.6.1.4.1.8072.1.3.2.3.1.2.11 = STRING: \"RX level: -71 dBm\"\n"
-        << "-71 dBm";
+        << "-71";
     QTest::newRow("bare value") << "RX level:-71"
-                                << "-71 dBm";
+                                << "-71";
     QTest::newRow("no RX level, no colon") << "-64 dBm"
-                                           << "-64 dBm";
+                                           << "-64";
+    QTest::newRow("colon before RX level") << "a: b RX level: -80.5 dBm"
+                                           << "-80.5";
     QTest::newRow("timeout") << "Timeout: No Response from 127.0.0.1."
-                             << "keine Daten";
+                             << "No";
 }
 
 void tst_modemfields::polled_rxlevel()
 {
     QFETCH(QString, output);
-    QFETCH(QString, label);
-    WindowFixture f;
-    vardel &w = f.window();
-    w.get_rxlevel(output);
-    QCOMPARE(w.label_rx->text(), label);
+    QFETCH(QString, value);
+    QCOMPARE(polled_rx_level(output), value);
 }
 
 void tst_modemfields::temperature_data()
