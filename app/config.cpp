@@ -79,6 +79,51 @@ const Key keys[] = {
     {"pos_y", nullptr, &pos_y},
 };
 
+struct NamedKey
+{
+    const char *name;
+    int *number;
+    // Values outside [min, max] keep the default.
+    int min;
+    int max;
+};
+
+// Keys matched by their exact name; a line one of them takes goes no further.
+const NamedKey named_keys[] = {
+    {"stale_after", &stale_after, 0, 86400},
+};
+
+// The text before "=" without any blank; empty when the line has no "=".
+QString key_name(QStringView line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return QString();
+    QString name;
+    for (const QChar c : line.first(eq))
+        if (!c.isSpace())
+            name += c;
+    return name;
+}
+
+bool apply_named_key(const QString &line)
+{
+    const QString name = key_name(line);
+    if (name.isEmpty())
+        return false;
+    for (const NamedKey &key : named_keys) {
+        if (name != QLatin1String(key.name))
+            continue;
+        bool ok = false;
+        const int value =
+            line.sliced(line.indexOf(QLatin1Char('=')) + 1).simplified().toInt(&ok, 10);
+        if (ok && value >= key.min && value <= key.max)
+            *key.number = value;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void apply_config_section(const QString &section)
@@ -90,6 +135,8 @@ void apply_config_section(const QString &section)
         const qsizetype hash = line.indexOf(QLatin1Char('#'));
         if (hash >= 0)
             line.truncate(hash);
+        if (apply_named_key(line))
+            continue;
         for (const Key &key : keys) {
             if (!line.contains(QLatin1String(key.name)))
                 continue;

@@ -27,6 +27,7 @@ QString polling_text_2;
 QString fix_position;
 int pos_x;
 int pos_y;
+int stale_after;
 
 const QStringList BaudRateName = {"50",    "75",     "110",    "134",   "150",   "200",
                                   "300",   "600",    "1200",   "1800",  "2400",  "4800",
@@ -67,6 +68,7 @@ void reset_settings()
     fix_position = QStringLiteral("no");
     pos_x = 0;
     pos_y = 0;
+    stale_after = 15;
     compose_arguments();
 }
 

@@ -33,6 +33,12 @@ extern QString fix_position;
 extern int pos_x;
 extern int pos_y;
 
+// Keys added to the program's own table. They are matched by their exact
+// name, before the table's substring test could mistake them for another key.
+// Seconds without a decoded sentence after which the display shows that it
+// has no current data; 0 switches the check off.
+extern int stale_after;
+
 // The 22 baud rates the serial port offers; an entry's index is its code.
 extern const QStringList BaudRateName;
 

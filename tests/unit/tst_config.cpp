@@ -118,6 +118,19 @@ void tst_config::keys_data()
                                               << "data_input" << QVariant("serial");
     QTest::newRow("no = takes whole line") << "bubble no"
                                            << "bubble" << QVariant("bubble no");
+    // Added keys go by their exact name and take their line whole.
+    QTest::newRow("added key") << "stale_after = 30"
+                               << "stale_after" << QVariant(30);
+    QTest::newRow("added key, blanks in the name") << " stale _after=0"
+                                                   << "stale_after" << QVariant(0);
+    QTest::newRow("added key out of range keeps default") << "stale_after = -1"
+                                                          << "stale_after" << QVariant(15);
+    QTest::newRow("added key, no number keeps default") << "stale_after = soon"
+                                                        << "stale_after" << QVariant(15);
+    QTest::newRow("added key's value reaches no other key") << "stale_after = 5 udp_ip=1.2.3.4"
+                                                            << "ip" << QVariant("192.168.1.1");
+    QTest::newRow("name only inside another key's line") << "device_ip = stale_after=3"
+                                                         << "stale_after" << QVariant(15);
 }
 
 void tst_config::keys()
@@ -132,7 +145,7 @@ void tst_config::keys()
         {"device_ip", device_ip},     {"arguments1", arguments1},     {"udp_port", udp_port},
         {"serial_port", serial_port}, {"polling_rate", polling_rate}, {"bar_1_2", bar_1_2},
         {"data_input", data_input},   {"tcp_port", tcp_port},         {"ip", ip},
-        {"bubble", bubble},
+        {"bubble", bubble},           {"stale_after", stale_after},
     };
     QVERIFY2(values.contains(name), qPrintable(name));
     QCOMPARE(values.value(name).toString(), expected.toString());
