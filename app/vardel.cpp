@@ -29,6 +29,7 @@ vardel::vardel(const QStringList &command_args, QWidget *parent)
 {
     setupUi(this);
     build_signal_display();
+    build_status_line();
     connect_menu_actions();
     build_debug_window();
     build_dr_window();

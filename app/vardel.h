@@ -146,6 +146,14 @@ public:
     void set_arrows(qint64 up, qint64 down);
     void clear_display();
 
+    // Status line at the bottom of the window: the input channel and how it
+    // stands, covered for a few seconds by a passing note (a message sent, an
+    // alert). Texts are shown as plain text.
+    QLabel *label_status = nullptr;
+    QString channel_state;
+    void show_channel_state(const QString &text);
+    void show_note(const QString &text);
+
     // --- recording and debug output (record/) ---
     void write_log_file(QString &msg);
     void write_debug_window(const QString &text);
@@ -229,11 +237,13 @@ private:
     void build_polling();
     void build_demo();
     void build_gps_controls();
+    void build_status_line();
 
     // Paints bars and tray picture for a band of the signal (1 to 6).
     void paint_bars(int band);
     void paint_history();
 
+    QTimer *note_timer = nullptr;
     // What input handling changes on screen waits here for the loop's turn.
     ScreenBatch screen_batch;
     // Senders other than the router already reported once in the debug window.
