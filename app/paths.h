@@ -11,3 +11,7 @@ inline constexpr QLatin1String log_file_name("vardel_log.txt");
 // works from any working directory; a file missing there is looked up
 // relative to the working directory.
 QString runtime_file(const QString &relative);
+
+// The absolute path of a file named relative to the working directory, for
+// messages: the user has to find the file that a message is about.
+QString full_path(const QString &file);

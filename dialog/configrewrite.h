@@ -38,6 +38,12 @@ void set_values(QStringList &lines, Channel channel, const QString &first, const
 QString rewrite_config(const QString &content, Channel channel, const QString &first,
                        const QString &second);
 
+// A complete config.txt for a first save, when there is no file yet: the
+// section header, every key the reader knows with the value the program runs
+// with (the settings globals) and a short comment, the chosen channel's two
+// values in place of the running ones, and the closing "[End]" line.
+QString new_config(Channel channel, const QString &first, const QString &second);
+
 // Whether a value can go into a line of the file as it is: no line break or
 // other control character (which would add or break lines), and nothing that
 // the file's 8-bit encoding cannot hold.

@@ -3,8 +3,10 @@
 #include "app/messages.h"
 #include "app/paths.h"
 #include "dialog/configrewrite.h"
+#include "dialog/inputcheck.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -29,6 +31,14 @@ const ChannelRow channel_rows[] = {
     {Channel::serial, "serial", &Ui_Dialog::radioButtonSerial, &Dialog::serial,
      &Dialog::enable_serport},
 };
+
+// A config.txt that this program wrote itself in this run is good, although
+// the file was missing when the program started.
+QString &created_config()
+{
+    static QString path;
+    return path;
+}
 
 const ChannelRow *row_of(Channel channel)
 {
@@ -202,8 +212,44 @@ void Dialog::select_tcp(bool b)
     select_channel(Channel::tcp, b);
 }
 
+QString Dialog::input_problem() const
+{
+    // Captions as the form shows them, with the channel in front.
+    struct Field
+    {
+        const QLineEdit *edit;
+        QString caption;
+        bool port;
+    };
+    QList<Field> fields;
+    if (udp)
+        fields = {{editUDPHost, tr("UDP Host"), false}, {editUDPPort, tr("UDP Port"), true}};
+    else if (tcp)
+        fields = {{editTCPIP, tr("TCP IP-Adresse"), false}, {editTCPPort, tr("TCP Port"), true}};
+    for (const Field &field : std::as_const(fields)) {
+        const QString value = field.edit->text();
+        if (field.port && !input_check::valid_port(value))
+            return input_check::bad_port_message(field.caption, value);
+        if (!field.port && !input_check::valid_host(value))
+            return input_check::bad_host_message(field.caption, value);
+    }
+    return QString();
+}
+
+bool Dialog::input_refused()
+{
+    const QString problem = input_problem();
+    if (problem.isEmpty())
+        return false;
+    show_message(this, QMessageBox::Critical, tr("Fehler"), problem);
+    return true;
+}
+
 void Dialog::change_settings()
 {
+    // Refused input changes nothing, and the dialog stays open to mend it.
+    if (input_refused())
+        return;
     const Channel channel = selected_channel();
     if (const ChannelRow *row = row_of(channel)) {
         QString input = QLatin1String(row->name);
@@ -228,19 +274,18 @@ void Dialog::change_settings()
 
 void Dialog::change_config()
 {
+    const QString path = full_path(config_file_name);
     const QString cannot_open =
         tr("Die Konfigurationsdatei kann nicht geöffnet werden\n Änderungen werden nicht "
-           "gespeichert");
-    if (!config_works) {
-        show_message(this, QMessageBox::Critical, tr("Fehler"),
-                     tr("Problem mit der Konfigurationsdatei\n Änderungen werden nicht "
-                        "gespeichert"));
+           "gespeichert")
+        + QLatin1Char('\n') + path;
+    if (input_refused())
         return;
-    }
 
     // A line break in a field would add lines to the file (or cut one), so
     // such a value is not written at all.
-    const QPair<QString, QString> values = channel_values(selected_channel());
+    const Channel channel = selected_channel();
+    const QPair<QString, QString> values = channel_values(channel);
     for (const QString &value : {values.first, values.second}) {
         if (!config_rewrite::value_fits_config(value)) {
             show_message(this, QMessageBox::Critical, tr("Fehler"),
@@ -250,6 +295,27 @@ void Dialog::change_config()
         }
     }
 
+    // No file yet (a first start): the save makes one that the next start
+    // reads, holding every setting the program now runs with.
+    if (!QFileInfo::exists(config_file_name)) {
+        QString content_new = config_rewrite::new_config(channel, values.first, values.second);
+        if (write_config(content_new)) {
+            created_config() = path;
+            show_message(this, QMessageBox::Information, tr("Verbindungsoptionen"),
+                         tr("Die Konfigurationsdatei wurde angelegt\n%1").arg(path));
+        }
+        ButtonSave->setEnabled(false);
+        return;
+    }
+
+    if (!config_works && created_config() != path) {
+        show_message(this, QMessageBox::Critical, tr("Fehler"),
+                     tr("Problem mit der Konfigurationsdatei\n Änderungen werden nicht "
+                        "gespeichert")
+                         + QLatin1Char('\n') + path);
+        return;
+    }
+
     QFile config_read(config_file_name);
     if (!config_read.open(QIODevice::ReadOnly)) {
         show_message(this, QMessageBox::Critical, tr("Fehler"), cannot_open);
@@ -257,7 +323,9 @@ void Dialog::change_config()
     }
     QString content_new = get_config_section(config_read);
     config_read.close();
-    write_config(content_new);
+    if (write_config(content_new))
+        show_message(this, QMessageBox::Information, tr("Verbindungsoptionen"),
+                     tr("Änderungen wurden gespeichert\n%1").arg(path));
     ButtonSave->setEnabled(false);
 }
 
@@ -300,6 +368,7 @@ bool Dialog::write_config(QString &content_new)
         return true;
     show_message(this, QMessageBox::Information, tr("Fehler"),
                  tr("Die Konfigurationsdatei kann nicht geöffnet werden\n Änderungen werden "
-                    "nicht gespeichert"));
+                    "nicht gespeichert")
+                     + QLatin1Char('\n') + full_path(config_file_name));
     return false;
 }

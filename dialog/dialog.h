@@ -73,6 +73,11 @@ public slots:
     void change_config();
 
 private:
+    // The message for the first UDP or TCP field of the selected channel whose
+    // text is no address or port; empty when all are fine (or no such channel).
+    QString input_problem() const;
+    // Shows that message, if any; true when the input must not be used.
+    bool input_refused();
     // Sets the channel's flag and enables its widget group, clearing the others.
     void show_channel(config_rewrite::Channel channel);
     void select_channel(config_rewrite::Channel channel, bool b);

@@ -1,11 +1,14 @@
 // The connection dialog: its form, how it is filled from the settings, when
 // saving is possible, what "OK" requests, and saving into config.txt.
+#include "app/config.h"
 #include "dialog/dialog.h"
 #include "testsupport.h"
 #include "windowfixture.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -29,6 +32,7 @@ private slots:
     void ok_requests_data();
     void ok_requests();
     void save_rewrites_file();
+    void save_creates_missing_file();
     void save_refused_data();
     void save_refused();
     void failed_write_keeps_old_file();
@@ -78,6 +82,16 @@ bool write_all(const QString &path, const QByteArray &bytes)
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
+
+// Where the dialog writes: config.txt in the working directory, as the
+// messages name it.
+QString config_path()
+{
+    return QDir::currentPath() + QStringLiteral("/config.txt");
+}
+
+const QString bad_port_abc =
+    QStringLiteral("Ungültiger Port im Feld „UDP Port“: abc\n Änderungen werden nicht übernommen");
 
 // Latin-1 umlauts and CR LF outside the rewritten lines must survive.
 const QByteArray config_bytes = "# Vardel \xe4nderungen\r\n"
@@ -299,42 +313,88 @@ void tst_dialog::save_enabling()
 void tst_dialog::ok_requests_data()
 {
     QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("host"); // into the channel's host field, if given
     QTest::addColumn<QString>("udp_port");
     QTest::addColumn<QString>("tcp_port");
     QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QString>("box"); // a refusal keeps the dialog open
     QTest::newRow("udp unchanged") << "udp"
                                    << ""
-                                   << "" << QStringList{"udp 127.0.0.2 4711"};
-    QTest::newRow("udp letters give port 0") << "udp"
-                                             << "abc"
-                                             << "" << QStringList{"udp 127.0.0.2 0"};
+                                   << ""
+                                   << "" << QStringList{"udp 127.0.0.2 4711"} << "";
+    QTest::newRow("udp host name") << "udp"
+                                   << "localhost"
+                                   << ""
+                                   << "" << QStringList{"udp localhost 4711"} << "";
+    QTest::newRow("udp letters refused") << "udp"
+                                         << ""
+                                         << "abc"
+                                         << "" << QStringList() << bad_port_abc;
+    QTest::newRow("udp port 0 refused")
+        << "udp"
+        << ""
+        << "0"
+        << "" << QStringList()
+        << "Ungültiger Port im Feld „UDP Port“: 0\n Änderungen werden nicht übernommen";
+    QTest::newRow("udp host refused")
+        << "udp"
+        << "127.0.0.256"
+        << ""
+        << "" << QStringList()
+        << "Ungültige Adresse im Feld „UDP Host“: 127.0.0.256\n Änderungen werden nicht "
+           "übernommen";
     QTest::newRow("tcp") << "tcp"
                          << ""
-                         << "2000" << QStringList{"tcp 10.1.2.3 2000"};
-    QTest::newRow("tcp letters give port 0") << "tcp"
-                                             << ""
-                                             << "12x" << QStringList{"tcp 10.1.2.3 0"};
+                         << ""
+                         << "2000" << QStringList{"tcp 10.1.2.3 2000"} << "";
+    QTest::newRow("tcp port past the top refused")
+        << "tcp"
+        << ""
+        << ""
+        << "65536" << QStringList()
+        << "Ungültiger Port im Feld „TCP Port“: 65536\n Änderungen werden nicht übernommen";
+    QTest::newRow("tcp address refused")
+        << "tcp"
+        << "10.1.2.3 "
+        << ""
+        << "2000" << QStringList()
+        << "Ungültige Adresse im Feld „TCP IP-Adresse“: 10.1.2.3 \n Änderungen werden nicht "
+           "übernommen";
+    // Only the selected channel's fields count.
+    QTest::newRow("tcp, bad udp port ignored") << "tcp"
+                                               << ""
+                                               << "abc"
+                                               << "" << QStringList{"tcp 10.1.2.3 4712"} << "";
     QTest::newRow("no channel: nothing") << "none"
+                                         << ""
                                          << "1"
-                                         << "2" << QStringList();
+                                         << "2" << QStringList() << "";
 }
 
 void tst_dialog::ok_requests()
 {
     QFETCH(QString, input);
+    QFETCH(QString, host);
     QFETCH(QString, udp_port);
     QFETCH(QString, tcp_port);
     QFETCH(QStringList, requests);
+    QFETCH(QString, box);
+    MessageRecorder boxes;
     Dialog d;
     fill(d, input);
     Requests seen(d);
+    if (!host.isEmpty())
+        (input == QLatin1String("udp") ? d.editUDPHost : d.editTCPIP)->setText(host);
     if (!udp_port.isEmpty())
         d.editUDPPort->setText(udp_port);
     if (!tcp_port.isEmpty())
         d.editTCPPort->setText(tcp_port);
     d.buttonBox->button(QDialogButtonBox::Ok)->click();
     QCOMPARE(seen.seen, requests);
-    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(boxes.texts(), box.isEmpty() ? QStringList() : QStringList{box});
+    if (!box.isEmpty())
+        QCOMPARE(boxes.boxes.first().title, QStringLiteral("Fehler"));
+    QCOMPARE(d.result(), int(box.isEmpty() ? QDialog::Accepted : QDialog::Rejected));
 }
 
 // The dialog writes config.txt in the working directory; nothing else may be
@@ -354,15 +414,16 @@ void tst_dialog::save_rewrites_file()
     Requests seen(d);
     d.radioButtonUDP->click();
     d.editUDPHost->setText(QStringLiteral("127.0.0.1"));
-    d.editUDPPort->setText(QStringLiteral("0x10")); // written as shown
+    d.editUDPPort->setText(QStringLiteral("08080")); // written as shown
     d.ButtonSave->click();
 
-    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(boxes.texts(), QStringList{"Änderungen wurden gespeichert\n" + config_path()});
+    QCOMPARE(boxes.boxes.first().icon, QMessageBox::Information);
     QCOMPARE(read_all(wd.file("config.txt")), QByteArray("# Vardel \xe4nderungen\r\n"
                                                          "[Configuration for Vardel]\r\n"
                                                          "data_input = udp # Kanal\r\n"
                                                          "udp_ip = 127.0.0.1 \r\n"
-                                                         "udp_port = 0x10 # Port\r\n"
+                                                         "udp_port = 08080 # Port\r\n"
                                                          "device_ip = 192.168.1.3\r\n"
                                                          "[End]\r\n"
                                                          "tail \xfc\r\n"));
@@ -372,56 +433,196 @@ void tst_dialog::save_rewrites_file()
     QCOMPARE(d.result(), int(QDialog::Rejected)); // and the dialog stays open
 }
 
+namespace {
+
+// Every settings global as text, to compare what a file brings back.
+QStringList settings_snapshot()
+{
+    QStringList all{device_ip,
+                    snmp_process,
+                    arguments1,
+                    arguments2,
+                    arguments,
+                    data_input,
+                    ip,
+                    serial_port,
+                    baud_rate,
+                    bubble,
+                    polling_button,
+                    polling_text_1,
+                    polling_text_2,
+                    fix_position};
+    for (int number : {polling_rate, demo_rate, udp_port, tcp_port, min_bar_1, bar_1_2, bar_2_3,
+                       bar_3_4, bar_4_5, bar_5_6, max_bar_6, pos_x, pos_y, stale_after})
+        all << QString::number(number);
+    return all;
+}
+
+} // namespace
+
+void tst_dialog::save_creates_missing_file()
+{
+    ScratchDir wd;
+    MessageRecorder boxes;
+    // None of the defaults, so that a key left out of the new file shows.
+    device_ip = QStringLiteral("10.9.9.9");
+    polling_rate = 2500;
+    demo_rate = 7000;
+    snmp_process = QStringLiteral("/usr/bin/snmpget");
+    arguments1 = QStringLiteral("-v 1 -c geheim");
+    arguments2 = QStringLiteral("1.3.6.1.2");
+    data_input = QStringLiteral("serial");
+    ip = QStringLiteral("127.0.0.5");
+    udp_port = 14000;
+    tcp_port = 14001;
+    serial_port = QStringLiteral("/dev/ttyS3");
+    baud_rate = QStringLiteral("9600");
+    min_bar_1 = -140;
+    bar_1_2 = -95;
+    bar_2_3 = -85;
+    bar_3_4 = -75;
+    bar_4_5 = -65;
+    bar_5_6 = -55;
+    max_bar_6 = -20;
+    bubble = QStringLiteral("no");
+    polling_button = QStringLiteral("no");
+    polling_text_1 = QStringLiteral("Abfrage an");
+    polling_text_2 = QStringLiteral("Abfrage aus");
+    fix_position = QStringLiteral("yes");
+    pos_x = 12;
+    pos_y = 34;
+    stale_after = 30;
+    compose_arguments();
+
+    // Missing at start-up: the window passes false.
+    Dialog d;
+    fill(d, QStringLiteral("tcp"), false);
+    d.editTCPPort->setText(QStringLiteral("4713"));
+    d.ButtonSave->setEnabled(true);
+    d.ButtonSave->click();
+
+    QCOMPARE(boxes.texts(),
+             QStringList{"Die Konfigurationsdatei wurde angelegt\n" + config_path()});
+    QCOMPARE(boxes.boxes.first().icon, QMessageBox::Information);
+    QVERIFY(!d.ButtonSave->isEnabled());
+    const QString text = QString::fromLatin1(read_all(config_path()));
+    QStringList lines = text.split('\n');
+    QCOMPARE(lines.takeFirst(), QStringLiteral("[Configuration for Vardel]"));
+    QCOMPARE(lines.takeLast(), QString()); // the file ends with a line end
+    QCOMPARE(lines.takeLast(), QStringLiteral("[End]"));
+    for (const QString &line : std::as_const(lines))
+        QVERIFY2(QRegularExpression("^[a-z_0-9]+ = .+ # \\S").match(line).hasMatch(),
+                 qPrintable(line));
+
+    // The next start reads back what runs now, with the dialog's channel.
+    data_input = QStringLiteral("tcp");
+    device_ip = QStringLiteral("10.1.2.3");
+    tcp_port = 4713;
+    compose_arguments();
+    const QStringList expected = settings_snapshot();
+    reset_settings();
+    QBuffer file;
+    file.setData(text.toLatin1());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString section = find_config_section(file);
+    QVERIFY(!section.isNull());
+    apply_config_section(section);
+    QCOMPARE(settings_snapshot(), expected);
+
+    // The file made in this run is good, in this dialog and the next one.
+    boxes.boxes.clear();
+    d.editTCPPort->setText(QStringLiteral("4714"));
+    d.ButtonSave->setEnabled(true);
+    d.ButtonSave->click();
+    Dialog next;
+    fill(next, QStringLiteral("udp"), false);
+    next.editUDPPort->setText(QStringLiteral("4715"));
+    next.ButtonSave->setEnabled(true);
+    next.ButtonSave->click();
+    QCOMPARE(boxes.texts(), QStringList(2, "Änderungen wurden gespeichert\n" + config_path()));
+    const QByteArray saved = read_all(config_path());
+    QVERIFY(saved.contains("\ntcp_port = 4714 # "));
+    QVERIFY(saved.contains("\nudp_port = 4715 # "));
+    QVERIFY(saved.contains("\ndata_input = udp # "));
+    reset_settings();
+}
+
 void tst_dialog::save_refused_data()
 {
     QTest::addColumn<bool>("config_works");
-    QTest::addColumn<bool>("file_present");
+    QTest::addColumn<QString>("present"); // what stands at config.txt: file or dir
     QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QMessageBox::Icon>("icon");
     QTest::newRow("faulty at start-up")
-        << false << true << "127.0.0.1"
-        << "Problem mit der Konfigurationsdatei\n Änderungen werden nicht gespeichert"
+        << false << "file"
+        << "127.0.0.1"
+        << "4711"
+        << "Problem mit der Konfigurationsdatei\n Änderungen werden nicht gespeichert\n%1"
         << QMessageBox::Critical;
-    QTest::newRow("file missing")
-        << true << false << "127.0.0.1"
+    QTest::newRow("cannot be read")
+        << true << "dir"
+        << "127.0.0.1"
+        << "4711"
         << "Die Konfigurationsdatei kann nicht geöffnet werden\n Änderungen werden nicht "
-           "gespeichert"
+           "gespeichert\n%1"
         << QMessageBox::Critical;
     QTest::newRow("line break in a field")
-        << true << true << "1.2.3.4\n[End]\nudp_port = 1"
-        << "Ungültige Zeichen in den Eingaben\n Änderungen werden nicht gespeichert"
+        << true << "file"
+        << "1.2.3.4\n[End]\nudp_port = 1"
+        << "4711"
+        << "Ungültige Adresse im Feld „UDP Host“: 1.2.3.4\n[End]\nudp_port = 1\n Änderungen "
+           "werden nicht übernommen"
         << QMessageBox::Critical;
     QTest::newRow("carriage return in a field")
-        << true << true << "1.2.3.4\r"
-        << "Ungültige Zeichen in den Eingaben\n Änderungen werden nicht gespeichert"
+        << true << "file"
+        << "1.2.3.4\r"
+        << "4711"
+        << "Ungültige Adresse im Feld „UDP Host“: 1.2.3.4\r\n Änderungen werden nicht "
+           "übernommen"
         << QMessageBox::Critical;
+    QTest::newRow("letters as port") << true << "file"
+                                     << "127.0.0.1"
+                                     << "abc" << bad_port_abc << QMessageBox::Critical;
+    QTest::newRow("letters as port, no file either")
+        << true << "none"
+        << "127.0.0.1"
+        << "abc" << bad_port_abc << QMessageBox::Critical;
+    QTest::newRow("input checked before the file state")
+        << false << "file"
+        << "127.0.0.1"
+        << "abc" << bad_port_abc << QMessageBox::Critical;
 }
 
 void tst_dialog::save_refused()
 {
     QFETCH(bool, config_works);
-    QFETCH(bool, file_present);
+    QFETCH(QString, present);
     QFETCH(QString, host);
+    QFETCH(QString, port);
     QFETCH(QString, box);
     QFETCH(QMessageBox::Icon, icon);
     ScratchDir wd;
-    if (file_present)
+    if (present == QLatin1String("file"))
         QVERIFY(write_all(wd.file("config.txt"), config_bytes));
+    if (present == QLatin1String("dir"))
+        QVERIFY(QDir(wd.path()).mkdir("config.txt"));
     MessageRecorder boxes;
     Dialog d;
     fill(d, QStringLiteral("udp"), config_works);
     d.editUDPHost->setText(host);
+    d.editUDPPort->setText(port);
     d.radioButtonUDP->click();
     d.ButtonSave->click();
 
-    QCOMPARE(boxes.texts(), QStringList{box});
+    QCOMPARE(boxes.texts(), QStringList{box.contains("%1") ? box.arg(config_path()) : box});
     QCOMPARE(boxes.boxes.first().title, QStringLiteral("Fehler"));
     QCOMPARE(boxes.boxes.first().icon, icon);
     QVERIFY(d.ButtonSave->isEnabled()); // nothing was read: still to be saved
-    if (file_present)
+    if (present == QLatin1String("file"))
         QCOMPARE(read_all(wd.file("config.txt")), config_bytes);
-    else
+    if (present == QLatin1String("none"))
         QVERIFY(!QFile::exists(wd.file("config.txt")));
 }
 
@@ -447,7 +648,8 @@ void tst_dialog::failed_write_keeps_old_file()
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
 
     QCOMPARE(boxes.texts(), QStringList{"Die Konfigurationsdatei kann nicht geöffnet werden\n "
-                                        "Änderungen werden nicht gespeichert"});
+                                        "Änderungen werden nicht gespeichert\n"
+                                        + config_path()});
     QCOMPARE(boxes.boxes.first().icon, QMessageBox::Information);
     QCOMPARE(read_all(wd.file("config.txt")), config_bytes);
     QCOMPARE(files_in(wd), QStringList{"config.txt"});
