@@ -102,11 +102,15 @@ void vardel::read_config_file()
         get_config_section(config);
         return;
     }
+    // The user has to find the file the message is about.
+    const QString path = full_path(config.fileName());
     const QString line =
-        tr("Fehler bei der Konfigurationsdatei\nStandartkonfiguration wird verwendet");
+        tr("Fehler bei der Konfigurationsdatei\nStandartkonfiguration wird verwendet") + '\n'
+        + path;
     message_box(QMessageBox::Information, tr("Fehler"),
                 tr("Die Konfigurationsdatei konnte nicht geöffnet werden\nEs wird die "
-                   "Standartkonfiguration verwendet"),
+                   "Standartkonfiguration verwendet")
+                    + '\n' + path,
                 [this, line] { write_debug_window(line); });
     check_config = false;
 }
@@ -118,10 +122,12 @@ void vardel::get_config_section(QFile &config)
         QString content = section;
         analyze_config(content);
     } else {
+        const QString path = full_path(config.fileName());
         const QString line =
-            tr("Falsche Konfigurationsdatei\nStandartkonfiguration wird verwendet");
+            tr("Falsche Konfigurationsdatei\nStandartkonfiguration wird verwendet") + '\n' + path;
         message_box(QMessageBox::Information, tr("Fehler"),
-                    tr("Falsche Konfigurationsdatei\nEs wird die Standartkonfiguration verwendet"),
+                    tr("Falsche Konfigurationsdatei\nEs wird die Standartkonfiguration verwendet")
+                        + '\n' + path,
                     [this, line] { write_debug_window(line); });
         check_config = false;
     }

@@ -1,4 +1,5 @@
 #include "app/messages.h"
+#include "app/paths.h"
 #include "app/vardel.h"
 
 #include <QDateTime>
@@ -78,8 +79,12 @@ void vardel::save_debug_to(const QString &file_name)
     screen_batch.show_waiting(); // the file holds what the pane shows
     QFile file(file_name);
     if (file_name.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        message_box(QMessageBox::Information, tr("Debug Fenster"), tr("Keine Datei erstellt"));
-        write_debug_window(tr("Inhalt wurde nicht gespeichert"));
+        // A cancelled file dialog names no file; any other failure names it.
+        const QString where =
+            file_name.isEmpty() ? QString() : QLatin1Char('\n') + full_path(file_name);
+        message_box(QMessageBox::Information, tr("Debug Fenster"),
+                    tr("Keine Datei erstellt") + where);
+        write_debug_window(tr("Inhalt wurde nicht gespeichert") + where);
         return;
     }
     const QString content = QStringLiteral("Vardel: Inhalt vom Debug Fenster\n")

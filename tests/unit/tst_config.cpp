@@ -165,12 +165,15 @@ void tst_config::window_reports_missing_file()
     WindowFixture f(WindowFixture::no_config);
     data_input = QStringLiteral("none"); // keep the test off the network
     vardel &w = f.window();
+    // The specified text first, then where the file was looked for.
+    const QString path = QDir::currentPath() + "/config.txt";
     QCOMPARE(f.recorder().texts(),
              QStringList{"Die Konfigurationsdatei konnte nicht geöffnet werden\nEs wird "
-                         "die Standartkonfiguration verwendet"});
+                         "die Standartkonfiguration verwendet\n"
+                         + path});
     QCOMPARE(f.recorder().boxes.first().title, QStringLiteral("Fehler"));
     QVERIFY(w.debug_window->toPlainText().contains(
-        "Fehler bei der Konfigurationsdatei\nStandartkonfiguration wird verwendet"));
+        "Fehler bei der Konfigurationsdatei\nStandartkonfiguration wird verwendet\n" + path));
     QVERIFY(!w.check_config);
 }
 
@@ -181,9 +184,10 @@ void tst_config::window_reports_wrong_file()
     QVERIFY(f.is_valid());
     data_input = QStringLiteral("none");
     vardel &w = f.window();
-    QCOMPARE(
-        f.recorder().texts(),
-        QStringList{"Falsche Konfigurationsdatei\nEs wird die Standartkonfiguration verwendet"});
+    QCOMPARE(f.recorder().texts(),
+             QStringList{"Falsche Konfigurationsdatei\nEs wird die Standartkonfiguration "
+                         "verwendet\n"
+                         + QDir::currentPath() + "/config.txt"});
     QVERIFY(w.debug_window->toPlainText().contains(
         "Falsche Konfigurationsdatei\nStandartkonfiguration wird verwendet"));
     QVERIFY(!w.check_config);

@@ -92,7 +92,9 @@ void tst_debugwindow::save_failure_reports()
 {
     window->save_debug_to(QString()); // the user cancelled the file dialog
     window->save_debug_to(fixture->file("missing/dir/debug.txt"));
-    QCOMPARE(boxes->texts(), (QStringList{"Keine Datei erstellt", "Keine Datei erstellt"}));
+    QCOMPARE(boxes->texts(),
+             (QStringList{"Keine Datei erstellt", "Keine Datei erstellt\n" + QDir::currentPath()
+                                                      + "/missing/dir/debug.txt"}));
     QCOMPARE(boxes->boxes.first().title, QStringLiteral("Debug Fenster"));
     QCOMPARE(window->debug_window->toPlainText().count("Inhalt wurde nicht gespeichert"), 2);
 }
