@@ -248,8 +248,9 @@ private:
     ScreenBatch screen_batch;
     // Senders other than the router already reported once in the debug window.
     QStringList udp_rejected_senders;
-    // Set while writes to the log file fail; one debug line per failing streak.
-    bool log_write_failed = false;
+    // A log file that cannot be written switches recording off with one
+    // message naming the file and why; the user can switch it on again.
+    void stop_recording_after_failure(const QString &reason);
     // The arrow pictures, [0] up and [1] down, by picture number 1..3 minus 1;
     // read from disk once, the files do not change while the program runs.
     QPixmap arrow_pictures[2][3];

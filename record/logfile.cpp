@@ -46,16 +46,24 @@ void vardel::write_log_file(QString &msg)
         ok = log.write(bytes) == bytes.size();
         ok = log.flush() && ok;
     }
+    const QString reason = log.errorString();
     log.close();
-    if (!ok) {
-        // One box at a time (an open one is not opened again) and one debug
-        // line per failing streak; recording goes on and retries each sentence.
-        message_box(QMessageBox::Critical, tr("Fehler"),
-                    tr("Log-Datei kann nicht geschrieben werden"));
-        if (!log_write_failed)
-            write_debug_window(tr("Fehler: Log-Datei kann nicht geschrieben werden"));
-        log_write_failed = true;
-        return;
-    }
-    log_write_failed = false;
+    if (!ok)
+        stop_recording_after_failure(reason);
+}
+
+void vardel::stop_recording_after_failure(const QString &reason)
+{
+    // Recording stops, so one box tells it once; the user switches it on
+    // again when the file can be written, and the next sentence tries anew.
+    record = false;
+    actionSpeichern->setChecked(false);
+    repaint(0, 0, 50, 50); // the red dot goes
+    const QString path = full_path(log_file_name);
+    message_box(QMessageBox::Critical, tr("Fehler"),
+                tr("Log-Datei kann nicht geschrieben werden") + QLatin1Char('\n') + path
+                    + QLatin1Char('\n') + reason + QLatin1Char('\n')
+                    + tr("Die Aufzeichnung wurde ausgeschaltet"));
+    write_debug_window(tr("Fehler: Log-Datei kann nicht geschrieben werden") + QStringLiteral(": ")
+                       + path + QStringLiteral(" (") + reason + QLatin1Char(')'));
 }

@@ -167,29 +167,48 @@ void tst_recording::oversized_file_is_cut_to_whole_records()
 void tst_recording::failing_file_reports_once_and_recovers()
 {
     vardel &w = *window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QPoint dot(14, 32);
     // A directory in the file's place: it cannot be opened for writing.
     QVERIFY(QDir().mkdir(QStringLiteral("vardel_log.txt")));
     w.actionSpeichern->trigger();
+    QVERIFY(w.record);
+    QCOMPARE(w.grab().toImage().pixelColor(dot), QColor(Qt::red));
     const QString failure = QStringLiteral("Log-Datei kann nicht geschrieben werden");
     for (int i = 0; i < 5; ++i)
         feed(line("GPTXT,MGSTA,-67,1,35"));
-    QCOMPARE(open_boxes(w), 1);
-    QCOMPARE(debug_lines_containing(w, failure), 1);
-    QVERIFY(w.record);
 
-    // Writable again: recording goes on with the next sentence.
+    // Recording is off, and one box says so with the file's full path.
+    QVERIFY(!w.record);
+    QVERIFY(!w.actionSpeichern->isChecked());
+    QVERIFY(w.grab().toImage().pixelColor(dot) != QColor(Qt::red));
+    QCOMPARE(open_boxes(w), 1);
+    const QString path = QDir::currentPath() + QStringLiteral("/vardel_log.txt");
+    QMessageBox *box = w.findChild<QMessageBox *>();
+    QVERIFY(box->text().startsWith(failure + '\n' + path + '\n'));
+    QVERIFY(box->text().endsWith(QStringLiteral("Die Aufzeichnung wurde ausgeschaltet")));
+    QCOMPARE(debug_lines_containing(w, failure + ": " + path), 1);
+    QCOMPARE(w.label_rx->text(), QStringLiteral("-67 dBm")); // the display goes on
+
+    // Switched on again while the file still fails: off again, still one box.
+    w.actionSpeichern->trigger();
+    QVERIFY(w.record);
+    feed(line("GPTXT,MGSTA,-67,1,35"));
+    QVERIFY(!w.record);
+    QCOMPARE(open_boxes(w), 1);
+    QCOMPARE(debug_lines_containing(w, failure), 2);
+
+    // Writable again: switched on, the next sentence is in the file.
+    box->accept();
+    QTRY_COMPARE(open_boxes(w), 0);
     QVERIFY(QDir().rmdir(QStringLiteral("vardel_log.txt")));
+    w.actionSpeichern->trigger();
     const QByteArray sentence = make_sentence("GPTXT,MGSTA,-60,1,35");
     feed(sentence + "\r\n");
+    QVERIFY(w.record);
     QCOMPARE(file_bytes(QStringLiteral("vardel_log.txt")), sentence + "\n");
-
-    // A new failure is a new streak: one more line, still one box.
-    QVERIFY(QFile::remove(QStringLiteral("vardel_log.txt")));
-    QVERIFY(QDir().mkdir(QStringLiteral("vardel_log.txt")));
-    for (int i = 0; i < 3; ++i)
-        feed(line("GPTXT,MGSTA,-67,1,35"));
-    QCOMPARE(debug_lines_containing(w, failure), 2);
-    QCOMPARE(open_boxes(w), 1);
+    QCOMPARE(open_boxes(w), 0);
 }
 
 void tst_recording::recording_refused_during_demo()
