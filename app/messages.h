@@ -20,7 +20,19 @@ struct MessageRequest
 using MessageHandler = std::function<void(const MessageRequest &)>;
 void set_message_handler(MessageHandler handler);
 
+// Tests answer questions the same way: the handler's result is the answer
+// ("Ja" when true).
+using QuestionHandler = std::function<bool(const MessageRequest &)>;
+void set_question_handler(QuestionHandler handler);
+
 // Shows a window-modal box with one OK button; `after` runs once it is closed.
 // Returns false when an identical box is already open (nothing is shown).
 bool show_message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                   const QString &text, const std::function<void()> &after = {});
+
+// Asks before something that cannot be undone: a window-modal question box
+// with the buttons "Ja" and "Nein", "Nein" the default (also Escape and the
+// close button). `answer` runs once the box is closed, with true for "Ja".
+// Returns false when the same question is already open (nothing is shown).
+bool ask_question(QWidget *parent, const QString &title, const QString &text,
+                  const std::function<void(bool yes)> &answer);

@@ -248,6 +248,8 @@ private:
     ScreenBatch screen_batch;
     // Senders other than the router already reported once in the debug window.
     QStringList udp_rejected_senders;
+    // Sends the calibration reset to the router (after the user said yes).
+    void send_dr_reset();
     // A log file that cannot be written switches recording off with one
     // message naming the file and why; the user can switch it on again.
     void stop_recording_after_failure(const QString &reason);

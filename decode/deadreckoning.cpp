@@ -1,3 +1,4 @@
+#include "app/messages.h"
 #include "app/settings.h"
 #include "app/vardel.h"
 #include "decode/drfields.h"
@@ -83,6 +84,18 @@ void vardel::set_dr(QString dr_info)
 
 void vardel::reset_dr()
 {
+    // The router's calibration cannot be restored once it is reset: ask first.
+    ask_question(this, tr("Kalibrierung zurücksetzen"),
+                 tr("Die Kalibrierung des Dead Reckoning wird im Router gelöscht und kann "
+                    "nicht wiederhergestellt werden.\nKalibrierung jetzt zurücksetzen?"),
+                 [this](bool yes) {
+                     if (yes)
+                         send_dr_reset();
+                 });
+}
+
+void vardel::send_dr_reset()
+{
     // Goes to the router whatever input channel is in use; the unit does not
     // answer, and a failed send is not reported.
     dr_udp_socket = new QUdpSocket(this);
@@ -90,6 +103,7 @@ void vardel::reset_dr()
                                  dr_reset_port);
     delete dr_udp_socket;
     dr_udp_socket = nullptr;
+    show_note(tr("Kalibrierung zurückgesetzt: Nachricht an %1 gesendet").arg(device_ip));
 }
 
 void vardel::open_dr_display()

@@ -5,11 +5,16 @@
 MessageRecorder::MessageRecorder()
 {
     set_message_handler([this](const MessageRequest &box) { boxes.append(box); });
+    set_question_handler([this](const MessageRequest &box) {
+        boxes.append(box);
+        return answer_yes;
+    });
 }
 
 MessageRecorder::~MessageRecorder()
 {
     set_message_handler({});
+    set_question_handler({});
 }
 
 QStringList MessageRecorder::texts() const

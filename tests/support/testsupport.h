@@ -8,12 +8,14 @@
 #include <QString>
 
 // Records every message box instead of showing it, for the life of the object.
+// Questions are recorded too and answered with `answer_yes`.
 class MessageRecorder
 {
 public:
     MessageRecorder();
     ~MessageRecorder();
     QList<MessageRequest> boxes;
+    bool answer_yes = false;
     QStringList texts() const;
 };
 
