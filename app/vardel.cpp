@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QSettings>
 #include <QTcpSocket>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -152,7 +153,17 @@ void vardel::quit_event()
 
 namespace {
 
-void show_panel(QMainWindow *window, QWidget *panel, bool on)
+// The choice is stored at once: a program that ends without "Beenden" (the
+// window closed without a tray, a logout) keeps it. Restoring the stored
+// choices at start-up writes nothing, as the value is already there.
+void store_panel_choice(const char *key, bool on)
+{
+    QSettings settings(QStringLiteral("Brenwick"), QStringLiteral("Vardel"));
+    if (settings.value(QLatin1String(key), false).toBool() != on)
+        settings.setValue(QLatin1String(key), on);
+}
+
+void show_panel(QMainWindow *window, QWidget *panel, bool on, const char *key)
 {
     if (on) {
         panel->show();
@@ -160,33 +171,34 @@ void show_panel(QMainWindow *window, QWidget *panel, bool on)
         panel->hide();
         window->adjustSize();
     }
+    store_panel_choice(key, on);
 }
 
 } // namespace
 
 void vardel::show_history(bool hi_ok)
 {
-    show_panel(this, widget_history, hi_ok);
+    show_panel(this, widget_history, hi_ok, "show_history");
 }
 
 void vardel::show_details(bool de_ok)
 {
-    show_panel(this, widget_details, de_ok);
+    show_panel(this, widget_details, de_ok, "show_details");
 }
 
 void vardel::show_datarate(bool da_ok)
 {
-    show_panel(this, widget_datarate, da_ok);
+    show_panel(this, widget_datarate, da_ok, "show_datarate");
 }
 
 void vardel::show_gps(bool gps_ok)
 {
-    show_panel(this, widget_gps, gps_ok);
+    show_panel(this, widget_gps, gps_ok, "show_gps");
 }
 
 void vardel::show_dr(bool dr_ok)
 {
-    show_panel(this, widget_dr, dr_ok);
+    show_panel(this, widget_dr, dr_ok, "show_dr");
 }
 
 void vardel::closeEvent(QCloseEvent *event)

@@ -37,6 +37,7 @@ private slots:
     void close_hides_to_tray();
     void close_without_tray_closes();
     void view_settings_round_trip();
+    void panel_choice_stored_when_it_changes();
     void fixed_position_is_clamped();
     void recording_mark();
     void about_box();
@@ -146,6 +147,27 @@ void tst_mainwindow::view_settings_round_trip()
     QVERIFY(w.widget_gps->isVisibleTo(&w));
     QVERIFY(!w.widget_dr->isVisibleTo(&w));
     QCOMPARE(w.pos(), QPoint(123, 77));
+}
+
+void tst_mainwindow::panel_choice_stored_when_it_changes()
+{
+    QSettings store(QStringLiteral("Brenwick"), QStringLiteral("Vardel"));
+    {
+        vardel &w = fixture->window();
+        QCOMPARE(store.allKeys(), QStringList()); // a start with nothing stored writes nothing
+        w.actionGPS->setChecked(true);
+        w.actionDR->setChecked(true);
+        w.actionDR->setChecked(false);
+        store.sync();
+        QCOMPARE(store.value("show_gps").toBool(), true);
+        QCOMPARE(store.value("show_dr").toBool(), false);
+        QVERIFY(!store.contains("show_history"));
+    }
+    vardel &w = fixture->build(); // the first one goes without "Beenden"
+    QVERIFY(w.actionGPS->isChecked());
+    QVERIFY(w.widget_gps->isVisibleTo(&w));
+    QVERIFY(!w.actionDR->isChecked());
+    QVERIFY(!w.widget_dr->isVisibleTo(&w));
 }
 
 void tst_mainwindow::fixed_position_is_clamped()
