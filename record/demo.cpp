@@ -48,7 +48,8 @@ void vardel::start_demo(bool d)
         // While the demo is stuck every tick comes back here: the box is not
         // opened again while it is still on screen, the debug line repeats.
         message_box(QMessageBox::Critical, tr("Fehler"),
-                    tr("Log-Datei konnte nicht geöffnet werden \n Demo wird nicht ausgeführt"));
+                    tr("Log-Datei konnte nicht geöffnet werden \n Demo wird nicht ausgeführt")
+                        + QLatin1Char('\n') + full_path(log_file_name));
         write_debug_window(tr("Fehler: Demo Modus kann nicht ausgeführt werden"));
         return;
     }
@@ -57,7 +58,8 @@ void vardel::start_demo(bool d)
 
     demo_data = split_log_records(text);
     if (demo_data.isEmpty()) {
-        message_box(QMessageBox::Critical, tr("Fehler"), tr("Leere Log-Datei"));
+        message_box(QMessageBox::Critical, tr("Fehler"),
+                    tr("Leere Log-Datei") + QLatin1Char('\n') + full_path(log_file_name));
         return;
     }
 

@@ -220,7 +220,8 @@ void tst_demo::demo_that_cannot_start()
         write_file(QStringLiteral("vardel_log.txt"), content);
 
     w.actionDemo->trigger();
-    QCOMPARE(boxes.texts(), QStringList{box});
+    // The box names the file it could not use.
+    QCOMPARE(boxes.texts(), QStringList{box + '\n' + QDir::currentPath() + "/vardel_log.txt"});
     QCOMPARE(boxes.boxes.first().title, QStringLiteral("Fehler"));
     QCOMPARE(boxes.boxes.first().icon, QMessageBox::Critical);
     QCOMPARE(debug_lines_containing(w, open_failure_line), failure_lines);
