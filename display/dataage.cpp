@@ -21,7 +21,7 @@ void vardel::update_timer()
 {
     screen_batch.show_waiting(); // a waiting "0 Sekunden" must not come after this count
     ++sec;
-    label_timer->setText(QString::number(sec) + tr(" Sekunden"));
+    label_timer->setText(QString::number(sec) + (sec == 1 ? tr(" Sekunde") : tr(" Sekunden")));
     // Readings have stopped on a TCP link: connect anew, then every ten
     // seconds while none comes.
     if (tcp_bound && sec == tcp_check) {

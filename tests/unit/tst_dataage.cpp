@@ -35,11 +35,12 @@ void tst_dataage::counts_seconds()
     for (int expected = 1; expected <= 3; ++expected) {
         w.update_timer();
         QCOMPARE(w.sec, expected);
-        QCOMPARE(w.label_timer->text(), QString::number(expected) + " Sekunden");
+        QCOMPARE(w.label_timer->text(),
+                 QString::number(expected) + (expected == 1 ? " Sekunde" : " Sekunden"));
     }
     w.sec = 0; // a new reading
     w.update_timer();
-    QCOMPARE(w.label_timer->text(), QString("1 Sekunden"));
+    QCOMPARE(w.label_timer->text(), QString("1 Sekunde"));
 }
 
 // The interval comes with the signal; a short one keeps the test fast.
@@ -51,8 +52,8 @@ void tst_dataage::new_data_starts_timer()
     QTRY_VERIFY_WITH_TIMEOUT(w.sec >= 3, 5000);
     // A reading restarts the timer with the interval it brings.
     emit w.new_data(1000);
-    const auto *timer = w.findChild<QTimer *>(QStringLiteral("data_age_timer"),
-                                              Qt::FindDirectChildrenOnly);
+    const auto *timer =
+        w.findChild<QTimer *>(QStringLiteral("data_age_timer"), Qt::FindDirectChildrenOnly);
     QVERIFY(timer);
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 1000);
