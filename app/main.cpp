@@ -1,10 +1,10 @@
+#include "app/appsetup.h"
 #include "app/paths.h"
 #include "app/singleinstance.h"
 #include "app/vardel.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFont>
 #include <QIcon>
 
 int main(int argc, char **argv)
@@ -17,14 +17,8 @@ int main(int argc, char **argv)
     QStringList args = QApplication::arguments();
     if (args.size() == 1)
         args.clear();
-    // The window's fixed geometry is laid out for a narrow 8-point dialog
-    // font; the desktop's default font is wider and would cut the captions.
-    QFont::insertSubstitutions(QStringLiteral("MS Shell Dlg 2"),
-                               {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
-                                QStringLiteral("Liberation Sans Narrow")});
-    QFont font(QStringLiteral("MS Shell Dlg 2"));
-    font.setPointSizeF(8.25);
-    QApplication::setFont(font);
+    set_dialog_font();
+    install_qt_translation();
     QApplication::setWindowIcon(QIcon(runtime_file(QStringLiteral("Icons/AppIcon.ico"))));
 
     const bool tray = vardel::tray_available();
