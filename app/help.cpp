@@ -2,6 +2,8 @@
 #include "app/vardel.h"
 
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -32,19 +34,30 @@ void vardel::about()
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIconPixmap(QPixmap(runtime_file(QStringLiteral("data/brenwick_logo.png"))));
     box->setWindowTitle(tr("Über Vardel"));
-    box->setInformativeText(QStringLiteral(" \n\n\n\n\n\n "));
     auto *title = new QLabel(box);
-    title->setGeometry(15, 75, 500, 50);
     QFont font = title->font();
     font.setPointSize(13);
     title->setFont(font);
     title->setText(tr("Tessaro Vardel\nVersion 1.0.3"));
     auto *link = new QPushButton(box);
     link->setFlat(true);
+    link->setAutoDefault(false); // Enter closes the box, it does not open the browser
     link->setText(QString::fromLatin1(maker_host));
-    link->setGeometry(10, 130, 100, 20);
     connect(link, &QPushButton::clicked, this, &vardel::open_about_link);
     box->setStandardButtons(QMessageBox::Ok);
+    box->setDefaultButton(QMessageBox::Ok);
+    // Title and link go into the box's own grid, below the logo and above the
+    // button row: the box then takes the room their text needs in any font
+    // and at any scale, where fixed places cut the address off.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+        QDialogButtonBox *buttons = box->findChild<QDialogButtonBox *>();
+        grid->removeWidget(buttons);
+        const int row = grid->rowCount();
+        const int columns = grid->columnCount();
+        grid->addWidget(title, row, 0, 1, columns);
+        grid->addWidget(link, row + 1, 0, 1, columns, Qt::AlignLeft);
+        grid->addWidget(buttons, row + 2, 0, 1, columns);
+    }
     box->setWindowModality(Qt::ApplicationModal);
     box->open(); // modal, but no nested event loop
 }

@@ -45,6 +45,7 @@ vardel::vardel(const QStringList &command_args, QWidget *parent)
     build_polling();
     build_demo();
     build_gps_controls();
+    set_tool_tips();
 }
 
 vardel::~vardel()

@@ -238,6 +238,8 @@ private:
     void build_demo();
     void build_gps_controls();
     void build_status_line();
+    // Tool tips that name the configured band limits; after config.txt was read.
+    void set_tool_tips();
 
     // Paints bars and tray picture for a band of the signal (1 to 6).
     void paint_bars(int band);
