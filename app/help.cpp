@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -26,6 +27,7 @@ void vardel::build_help_window()
     view->setWindowTitle(tr("Hilfe Vardel"));
     view->resize(640, 560);
     connect(actionBeschreibung, &QAction::triggered, view, &QWidget::show);
+    connect(new QShortcut(Qt::Key_Escape, view), &QShortcut::activated, view, &QWidget::close);
 }
 
 void vardel::about()

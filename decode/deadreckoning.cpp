@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QUdpSocket>
 #include <QVBoxLayout>
@@ -36,6 +37,8 @@ void vardel::build_dr_window()
     dr_display->setReadOnly(true);
     close_dr = new QPushButton(tr("Schliessen"));
     connect(close_dr, &QPushButton::clicked, dr_widget, &QWidget::close);
+    connect(new QShortcut(Qt::Key_Escape, dr_widget), &QShortcut::activated, dr_widget,
+            &QWidget::close);
     auto *dr_layout = new QVBoxLayout(dr_widget);
     dr_layout->addWidget(dr_display);
     auto *dr_buttons = new QHBoxLayout;

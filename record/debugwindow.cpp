@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -24,6 +25,8 @@ void vardel::build_debug_window()
     connect(save_debug, &QPushButton::clicked, this, &vardel::save_debug_content);
     close_debug = new QPushButton(tr("Schliessen"), debug_widget);
     connect(close_debug, &QPushButton::clicked, debug_widget, &QWidget::close);
+    connect(new QShortcut(Qt::Key_Escape, debug_widget), &QShortcut::activated, debug_widget,
+            &QWidget::close);
     auto *debug_layout = new QVBoxLayout(debug_widget);
     debug_layout->addWidget(debug_window);
     auto *debug_buttons = new QHBoxLayout;
