@@ -40,6 +40,7 @@ vardel::vardel(const QStringList &command_args, QWidget *parent)
     get_arg(command_args);
     place_window();
     start_data_age_timer();
+    start_silence_timer();
     build_input_channels();
     open_input_channel();
     build_polling();

@@ -141,6 +141,8 @@ public:
     void set_yellow(QFrame *bar);
     void set_red(QFrame *bar);
     void set_transparent(QFrame *bar);
+    // Lit bars and cells of a reading that is no longer current.
+    void set_grey(QFrame *bar);
     void set_history(int rxlevel);
     void set_history_diagram();
     void set_arrows(qint64 up, qint64 down);
@@ -153,6 +155,16 @@ public:
     QString channel_state;
     void show_channel_state(const QString &text);
     void show_note(const QString &text);
+
+    // No current data: after stale_after seconds without a decoded sentence,
+    // or at once when the channel closes, fails or loses its peer, the
+    // readings stay readable but grey, and the tray shows no signal. The
+    // next decoded sentence ends it.
+    bool no_current_data = false;
+    // Seconds without a decoded sentence, counted by a one-second timer.
+    int quiet_seconds = 0;
+    void silence_tick();
+    void note_fresh_data();
 
     // --- recording and debug output (record/) ---
     void write_log_file(QString &msg);
@@ -238,14 +250,32 @@ private:
     void build_demo();
     void build_gps_controls();
     void build_status_line();
+    void set_status_text(const QString &text);
     // Tool tips that name the configured band limits; after config.txt was read.
     void set_tool_tips();
+    void start_silence_timer();
+
+    void enter_no_data();
+    void leave_no_data();
+    QList<QLabel *> value_labels() const;
+    // "UDP 127.0.0.1:13179", "TCP ...", "Seriell ...", "Demo – ..."
+    QString channel_title() const;
+    // The channel has stopped delivering: no current data, and why.
+    void channel_lost(const QString &state);
+    // Whole seconds until the waiting TCP attempt.
+    int retry_seconds() const;
 
     // Paints bars and tray picture for a band of the signal (1 to 6).
     void paint_bars(int band);
     void paint_history();
 
     QTimer *note_timer = nullptr;
+    QTimer *silence_timer = nullptr;
+    // Band of the last reading shown by the bars (0 for none).
+    int last_band = 0;
+    // Whether the channel delivered since it was opened or last failed.
+    bool receiving = false;
+    QString sensor_style;
     // What input handling changes on screen waits here for the loop's turn.
     ScreenBatch screen_batch;
     // Senders other than the router already reported once in the debug window.

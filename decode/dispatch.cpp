@@ -12,6 +12,10 @@ void vardel::analyze_msg_new(QString &msg)
     const SentenceFields field(msg);
     const QStringView id = field[0];
 
+    if (id != u"$GPGGA" && id != u"$GPTXT")
+        return;
+    note_fresh_data();
+
     if (id == u"$GPGGA") {
         // get_coord reads up to field 7; a short sentence is padded with
         // empty fields so that it never reads past the list.
@@ -22,9 +26,6 @@ void vardel::analyze_msg_new(QString &msg)
         get_coord(msg_data);
         return;
     }
-    if (id != u"$GPTXT")
-        return;
-
     const QStringView type = field[1];
     if (type == u"MGSTA") {
         QString level = field[2].toString();

@@ -51,6 +51,11 @@ void vardel::set_red(QFrame *bar)
     fill_background(bar, backgroundRole(), QColor(255, 0, 0, 255));
 }
 
+void vardel::set_grey(QFrame *bar)
+{
+    fill_background(bar, backgroundRole(), QColor(170, 170, 170, 255));
+}
+
 void vardel::set_transparent(QFrame *bar)
 {
     fill_background(bar, backgroundRole(), QColor(0, 0, 0, 0));
@@ -98,13 +103,15 @@ void vardel::set_bar_diagram(double rxvalue)
     const int band = signal_band(rxvalue);
     if (band == 0)
         return; // outside every band: the display keeps its last reading
+    last_band = band;
     // Only the last reading of a batch is painted.
     screen_batch.paint(bar_1, [this, band] { paint_bars(band); });
 }
 
 void vardel::paint_bars(int band)
 {
-    const ColourOperation colour = band_colour(band);
+    // Without current data the last reading stays readable, but grey.
+    const ColourOperation colour = no_current_data ? &vardel::set_grey : band_colour(band);
     QFrame *const bars[6] = {bar_1, bar_2, bar_3, bar_4, bar_5, bar_6};
     for (int i = 0; i < 6; ++i) {
         if (i < band)
@@ -113,5 +120,5 @@ void vardel::paint_bars(int band)
             set_transparent(bars[i]);
     }
     // There is no picture of six bars: band 6 shows the one of five.
-    set_tray_picture(QStringLiteral("Icons/Icon%1.png").arg(qMin(band, 5)));
+    set_tray_picture(QStringLiteral("Icons/Icon%1.png").arg(no_current_data ? 0 : qMin(band, 5)));
 }

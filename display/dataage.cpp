@@ -33,6 +33,7 @@ void vardel::update_timer()
 void vardel::clear_display()
 {
     screen_batch.show_waiting(); // nothing that waits may show after the reset
+    last_band = 0;
     for (QFrame *bar : {bar_1, bar_2, bar_3, bar_4, bar_5, bar_6})
         set_transparent(bar);
     set_tray_picture(QStringLiteral("Icons/Icon0.png"));

@@ -29,8 +29,10 @@ void vardel::paint_history()
         const int bands = signal_bands(history.at(i));
         for (int level = 0; level < 6; ++level) {
             QFrame *cell = *h_diagram[i][level];
+            // The newest reading is grey while it is no current one.
+            const bool grey = no_current_data && i == history.size() - 1;
             if (bands & (1 << level))
-                (this->*band_colour(level + 1))(cell);
+                (this->*(grey ? &vardel::set_grey : band_colour(level + 1)))(cell);
             else
                 set_transparent(cell);
         }

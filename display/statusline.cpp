@@ -22,6 +22,9 @@ void vardel::build_status_line()
     label_status->setToolTip(tr("Eingangskanal und sein Zustand"));
     if (auto *column = qobject_cast<QVBoxLayout *>(Ui_Form::centralWidget->layout()))
         column->addWidget(label_status);
+    // As wide as the panels; the height follows the text, so that the
+    // window's fixed size is known for each state.
+    label_status->setFixedWidth(widget_display->width());
     note_timer = new QTimer(this);
     note_timer->setSingleShot(true);
     connect(note_timer, &QTimer::timeout, this, [this] { label_status->setText(channel_state); });
@@ -31,11 +34,19 @@ void vardel::show_channel_state(const QString &text)
 {
     channel_state = text;
     if (!note_timer->isActive())
-        label_status->setText(text);
+        set_status_text(text);
 }
 
 void vardel::show_note(const QString &text)
 {
-    label_status->setText(text);
+    set_status_text(text);
     note_timer->start(note_ms);
+}
+
+void vardel::set_status_text(const QString &text)
+{
+    if (label_status->text() == text)
+        return;
+    label_status->setText(text);
+    label_status->setFixedHeight(label_status->heightForWidth(label_status->width()));
 }

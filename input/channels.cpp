@@ -1,5 +1,7 @@
+#include "app/paths.h"
 #include "app/settings.h"
 #include "app/vardel.h"
+#include "input/errortexts.h"
 
 #include <QHostAddress>
 #include <QSerialPort>
@@ -54,6 +56,27 @@ void vardel::open_input_channel()
         tcp_connect();
     else if (data_input == QLatin1String("serial"))
         open();
+    else
+        show_channel_state(channel_title());
+}
+
+QString vardel::channel_title() const
+{
+    if (demo)
+        return tr("Demo – ") + QString(log_file_name);
+    if (data_input == QLatin1String("udp"))
+        return QStringLiteral("UDP %1:%2").arg(ip).arg(udp_port);
+    if (data_input == QLatin1String("tcp"))
+        return QStringLiteral("TCP %1:%2").arg(device_ip).arg(tcp_port);
+    if (data_input == QLatin1String("serial"))
+        return tr("Seriell %1 %2").arg(serial_port, baud_rate);
+    return tr("Kein Eingangskanal gewählt");
+}
+
+void vardel::channel_lost(const QString &state)
+{
+    enter_no_data();
+    show_channel_state(channel_title() + QStringLiteral(" – ") + state);
 }
 
 void vardel::udp_connect()
@@ -66,9 +89,13 @@ void vardel::udp_connect()
     if (udpport->state() != QAbstractSocket::UnconnectedState)
         udpport->close();
     if (!udpport->bind(QHostAddress(ip), quint16(udp_port))) {
-        write_debug_window(tr("UDP Port konnte nicht geöffnet werden: ") + udpport->errorString());
+        const QString reason = socket_error_text(udpport->error());
+        write_debug_window(tr("UDP Port konnte nicht geöffnet werden: ") + reason);
+        channel_lost(tr("Port kann nicht geöffnet werden (%1)").arg(reason));
         return;
     }
+    receiving = false;
+    show_channel_state(channel_title() + tr(" – wartet auf Daten"));
     udpport->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, udp_receive_buffer);
 }
 
@@ -83,7 +110,14 @@ void vardel::tcp_connect()
     tcp_retry_timer->stop();
     tcp_bound = true;
     write_debug_window(tr("Daten Eingang über TCP\nVerbindungsaufbau..."));
+    receiving = false;
+    show_channel_state(channel_title() + tr(" – Verbindungsaufbau …"));
     tcpport->connectToHost(device_ip, quint16(tcp_port), QIODevice::ReadWrite);
+}
+
+int vardel::retry_seconds() const
+{
+    return (qMax(tcp_retry_timer->remainingTime(), 0) + 999) / 1000;
 }
 
 void vardel::schedule_tcp_retry()
@@ -99,6 +133,7 @@ void vardel::schedule_tcp_retry()
 
 void vardel::close_channels()
 {
+    enter_no_data();
     // Each flag is cleared before its channel closes: the TCP socket's
     // disconnected and error handlers then see the channel given up on
     // purpose and start no new attempt.
@@ -130,6 +165,7 @@ void vardel::tcp_connected()
     // stream starts at a sentence boundary of its own.
     inbuf.clear();
     qInfo("Connected!");
+    show_channel_state(channel_title() + tr(" – verbunden"));
 }
 
 void vardel::tcp_disconnected()
@@ -137,14 +173,24 @@ void vardel::tcp_disconnected()
     write_debug_window(tr("TCP-Verbindung beendet"));
     tcpport->close();
     schedule_tcp_retry();
+    if (tcp_bound)
+        channel_lost(tr("Verbindung beendet, neuer Versuch in %1 s").arg(retry_seconds()));
 }
 
 void vardel::tcp_error()
 {
-    const QString reason = tcpport->errorString();
+    const QAbstractSocket::SocketError error = tcpport->error();
+    const QString reason = socket_error_text(error);
     tcpport->close();
     write_debug_window(tr("TCP Verbindung: ") + reason);
     schedule_tcp_retry();
+    if (!tcp_bound)
+        return;
+    // A peer that hung up had been connected: the link was lost, not refused.
+    const QString state = error == QAbstractSocket::RemoteHostClosedError
+                              ? tr("Verbindung verloren (%1), neuer Versuch in %2 s")
+                              : tr("keine Verbindung (%1), neuer Versuch in %2 s");
+    channel_lost(state.arg(reason).arg(retry_seconds()));
 }
 
 void vardel::open()
@@ -163,7 +209,14 @@ void vardel::open()
         serport->setStopBits(QSerialPort::OneStop);
         opened = serport->open(QIODevice::ReadWrite);
     }
-    if (!opened) {
+    if (opened) {
+        receiving = false;
+        show_channel_state(channel_title() + tr(" – geöffnet, wartet auf Daten"));
+    } else {
+        channel_lost(
+            code < 0
+                ? tr("Baudrate unbekannt")
+                : tr("kann nicht geöffnet werden (%1)").arg(serial_error_text(serport->error())));
         const QString line = tr("Serielle Schnittstelle konnte nicht geöffnet werden");
         message_box(QMessageBox::Critical, tr("Fehler"),
                     tr("Serielle Schnittstelle konnte nicht geöffnet werden\n Bitte überprüfen "
@@ -188,8 +241,9 @@ void vardel::serial_error(int error)
 {
     if (!device_gone(error) || !serport->isOpen())
         return;
-    write_debug_window(tr("Serielle Schnittstelle nicht mehr verfügbar: ")
-                       + serport->errorString());
+    const QString reason = serial_error_text(QSerialPort::SerialPortError(error));
+    write_debug_window(tr("Serielle Schnittstelle nicht mehr verfügbar: ") + reason);
+    channel_lost(tr("getrennt (%1)").arg(reason));
     // Closed once the port has finished reporting, not from inside its own
     // notification; a port that was opened again in the meantime stays open.
     QTimer::singleShot(0, serport, [port = serport] {

@@ -72,6 +72,8 @@ void vardel::polling_process_started()
 void vardel::analyze_polled_data()
 {
     QString text = QString::fromLatin1(process->readAllStandardOutput());
-    if (text.contains(QLatin1String("RX level")))
+    if (text.contains(QLatin1String("RX level"))) {
+        note_fresh_data();
         get_rxlevel(text);
+    }
 }

@@ -8,7 +8,7 @@
 #include <QFrame>
 #include <QPalette>
 
-// 'R', 'Y', 'G' for the three signal colours, '.' for transparent, ' ' for a
+// 'R', 'Y', 'G' for the three signal colours, 'g' for grey, '.' for transparent, ' ' for a
 // frame that fills no background, '?' for anything else or for colour groups
 // that disagree.
 inline char fill_letter(const vardel &window, const QFrame *frame)
@@ -26,6 +26,8 @@ inline char fill_letter(const vardel &window, const QFrame *frame)
         return 'Y';
     if (colour == QColor(85, 255, 0, 255))
         return 'G';
+    if (colour == QColor(170, 170, 170, 255))
+        return 'g'; // a reading that is no longer current
     if (colour.alpha() == 0)
         return '.';
     return '?';
