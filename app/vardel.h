@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QSystemTrayIcon>
@@ -100,6 +101,9 @@ public:
     // Set when the SNMP tool could not be started and that was reported;
     // cleared by the next start that succeeds, so a lasting fault is reported once.
     bool polling_start_failed = false;
+    // Set while polling runs fail (exit code, no RX level, no answer in
+    // time); one debug line per failing streak.
+    bool polling_failing = false;
 
     // --- frame (app/) ---
     void get_config_section(QFile &config);
@@ -197,6 +201,7 @@ public slots:
     void analyze_polled_data();
     void polling_process_error();
     void polling_process_started();
+    void polling_process_finished(int exit_code, QProcess::ExitStatus status);
     void open_dialog();
     void change_udp(QString &input, QString &host, int port_u);
     void change_tcp(QString &input, QString &host_tcp, int port_t);
@@ -270,6 +275,11 @@ private:
     void paint_history();
 
     QTimer *note_timer = nullptr;
+    // The current polling run printed an RX level / was killed for taking
+    // longer than the polling interval.
+    bool poll_answered = false;
+    bool poll_given_up = false;
+    void polling_failed(const QString &reason);
     QTimer *silence_timer = nullptr;
     // Band of the last reading shown by the bars (0 for none).
     int last_band = 0;

@@ -17,6 +17,7 @@ void vardel::build_polling()
     connect(process, &QProcess::readyReadStandardOutput, this, &vardel::analyze_polled_data);
     connect(process, &QProcess::errorOccurred, this, &vardel::polling_process_error);
     connect(process, &QProcess::started, this, &vardel::polling_process_started);
+    connect(process, &QProcess::finished, this, &vardel::polling_process_finished);
     if (polling_button == QLatin1String("no"))
         ButtonPolling->hide();
 }
@@ -45,10 +46,17 @@ void vardel::poll_data()
 {
     if (demo)
         return;
-    // A run that is still going blocks this tick; the one process object
-    // serves every run.
-    if (process->state() != QProcess::NotRunning)
+    // A run that is still going has not answered within the polling
+    // interval: it is given up, and this tick runs nothing.
+    if (process->state() != QProcess::NotRunning) {
+        poll_given_up = true;
+        process->kill();
+        polling_failed(
+            tr("%1 antwortet nicht innerhalb von %2 ms").arg(snmp_process).arg(polling_rate));
         return;
+    }
+    poll_answered = false;
+    poll_given_up = false;
     // Split at every single blank, empty pieces kept, and handed over as a
     // list: no shell ever sees the configured text.
     const QStringList list = arguments.split(QLatin1Char(' '));
@@ -62,6 +70,7 @@ void vardel::polling_process_error()
     polling_start_failed = true;
     write_debug_window(
         tr("Fehler: Abfrageprogramm %1 kann nicht gestartet werden").arg(snmp_process));
+    show_note(tr("Abfrage: %1 kann nicht gestartet werden").arg(snmp_process));
 }
 
 void vardel::polling_process_started()
@@ -73,7 +82,34 @@ void vardel::analyze_polled_data()
 {
     QString text = QString::fromLatin1(process->readAllStandardOutput());
     if (text.contains(QLatin1String("RX level"))) {
+        poll_answered = true;
+        if (polling_failing) {
+            polling_failing = false;
+            show_note(tr("Abfrage: RX level wieder erhalten"));
+        }
         note_fresh_data();
         get_rxlevel(text);
     }
+}
+
+void vardel::polling_process_finished(int exit_code, QProcess::ExitStatus status)
+{
+    if (poll_given_up || polling_start_failed)
+        return; // reported already
+    if (status != QProcess::NormalExit || exit_code != 0)
+        polling_failed(tr("%1 beendet mit Code %2").arg(snmp_process).arg(exit_code));
+    else if (!poll_answered)
+        polling_failed(
+            tr("keine Angabe \u201eRX level\u201c in der Antwort von %1").arg(snmp_process));
+}
+
+void vardel::polling_failed(const QString &reason)
+{
+    // On the status line at every failing tick, in the debug window once
+    // per failing streak.
+    show_note(tr("Abfrage: ") + reason);
+    if (polling_failing)
+        return;
+    polling_failing = true;
+    write_debug_window(tr("Fehler bei der Abfrage: ") + reason);
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -65,6 +66,8 @@ private slots:
     void arguments_reach_the_tool_as_a_list();
     void no_tool_in_demo_mode();
     void missing_tool_reported_once_per_failure();
+    void failing_runs_reported_once_per_streak_data();
+    void failing_runs_reported_once_per_streak();
     void snmpd_reading_reaches_the_display();
 };
 
@@ -246,6 +249,63 @@ void tst_polling::missing_tool_reported_once_per_failure()
 
     w.actionPolling->trigger();
     QVERIFY(!w.timer_polling->isActive());
+}
+
+void tst_polling::failing_runs_reported_once_per_streak_data()
+{
+    QTest::addColumn<QByteArray>("script"); // the tool's body
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("exit code") << QByteArray("exit 3") << "beendet mit Code 3";
+    QTest::newRow("no RX level") << QByteArray("echo Timeout: No Response")
+                                 << "keine Angabe \u201eRX level\u201c";
+    QTest::newRow("no answer in time")
+        << QByteArray("exec sleep 30") << "antwortet nicht innerhalb von 1000 ms";
+}
+
+void tst_polling::failing_runs_reported_once_per_streak()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, reason);
+    const QString tool = tool_dir.filePath(QStringLiteral("tool.sh"));
+    const QString good = tool_dir.filePath(QStringLiteral("good.sh"));
+    for (const auto &[path, body] :
+         {std::pair{tool, script}, std::pair{good, QByteArray("echo 'RX level: -71 dBm'")}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("#!/bin/sh\n" + body + "\n");
+        file.close();
+        QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+    }
+    vardel &w = fixture->window();
+    snmp_process = tool;
+    arguments = QStringLiteral("x");
+    const QString line = QStringLiteral("Fehler bei der Abfrage: ");
+    const bool hangs = script.startsWith("exec sleep");
+    // Each run is one tick of the polling timer, driven by hand; a hanging
+    // tool is given up by the next tick.
+    const auto run = [&w](bool given_up) {
+        QSignalSpy finished(w.process, &QProcess::finished);
+        w.poll_data();
+        if (given_up) {
+            QVERIFY(w.process->waitForStarted(10000));
+            w.poll_data();
+        }
+        QVERIFY(finished.wait(10000));
+    };
+    run(hangs);
+    run(hangs);
+    QCOMPARE(debug_lines_containing(w, line), 1);
+    QVERIFY(debug_lines_containing(w, reason) == 1);
+    QVERIFY2(w.label_status->text().contains(reason), qPrintable(w.label_status->text()));
+
+    snmp_process = good;
+    run(false);
+    QCOMPARE(w.label_rx->text(), QStringLiteral("-71 dBm"));
+    QCOMPARE(w.label_status->text(), QStringLiteral("Abfrage: RX level wieder erhalten"));
+    snmp_process = tool;
+    run(hangs);
+    QCOMPARE(debug_lines_containing(w, line), 2);
 }
 
 void tst_polling::snmpd_reading_reaches_the_display()
