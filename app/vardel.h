@@ -267,6 +267,8 @@ private:
     QString channel_title() const;
     // The channel has stopped delivering: no current data, and why.
     void channel_lost(const QString &state);
+    // The built-in channel could not open because no config file set one.
+    void report_default_channel(const QString &reason);
     // Whole seconds until the waiting TCP attempt.
     int retry_seconds() const;
 

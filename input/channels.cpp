@@ -73,6 +73,20 @@ QString vardel::channel_title() const
     return tr("Kein Eingangskanal gewählt");
 }
 
+void vardel::report_default_channel(const QString &reason)
+{
+    // Without a configuration file the built-in address is seldom one of this
+    // machine: say so once, and where the channel is chosen.
+    const QString hint = tr("Ohne Konfigurationsdatei kann der voreingestellte Kanal %1 nicht "
+                            "geöffnet werden (%2).\nBitte wählen Sie den Eingangskanal unter "
+                            "Einstellungen > Verbindungsoptionen.")
+                             .arg(channel_title(), reason);
+    show_channel_state(channel_title()
+                       + tr(" – nicht geöffnet, bitte unter Einstellungen > "
+                            "Verbindungsoptionen wählen"));
+    message_box(QMessageBox::Information, tr("Fehler"), hint);
+}
+
 void vardel::channel_lost(const QString &state)
 {
     enter_no_data();
@@ -92,6 +106,8 @@ void vardel::udp_connect()
         const QString reason = socket_error_text(udpport->error());
         write_debug_window(tr("UDP Port konnte nicht geöffnet werden: ") + reason);
         channel_lost(tr("Port kann nicht geöffnet werden (%1)").arg(reason));
+        if (!check_config)
+            report_default_channel(reason);
         return;
     }
     receiving = false;

@@ -42,6 +42,7 @@ private slots:
     void tcp_peer_gone_is_no_current_data_at_once();
     void tcp_refused_says_why_and_when();
     void udp_port_taken_says_so();
+    void default_channel_without_config_points_to_dialog();
 
 private:
     std::unique_ptr<WindowFixture> fixture;
@@ -188,6 +189,24 @@ void tst_status::udp_port_taken_says_so()
     QVERIFY(w.no_current_data);
     QVERIFY(w.debug_window->toPlainText().contains(
         QStringLiteral("UDP Port konnte nicht geöffnet werden: Adresse wird bereits verwendet")));
+}
+
+void tst_status::default_channel_without_config_points_to_dialog()
+{
+    fixture = std::make_unique<WindowFixture>(WindowFixture::no_config);
+    // The built-in UDP channel, on an address that is no machine's own.
+    ip = QStringLiteral("192.0.2.1");
+    vardel &w = fixture->window();
+    QVERIFY(!w.check_config);
+    QVERIFY(w.no_current_data);
+    QVERIFY2(w.channel_state.endsWith(QStringLiteral("bitte unter Einstellungen > "
+                                                     "Verbindungsoptionen wählen")),
+             qPrintable(w.channel_state));
+    const QStringList texts = fixture->recorder().texts();
+    QCOMPARE(texts.filter(QStringLiteral("Verbindungsoptionen")).size(), 1);
+    QVERIFY(texts.filter(QStringLiteral("Verbindungsoptionen"))
+                .first()
+                .contains(QStringLiteral("UDP 192.0.2.1:13179")));
 }
 
 QTEST_MAIN(tst_status)
