@@ -83,6 +83,8 @@ struct NamedKey
 {
     const char *name;
     int *number;
+    // Set instead of number for a text key, which takes any value.
+    QString *text;
     // Values outside [min, max] keep the default.
     int min;
     int max;
@@ -90,7 +92,10 @@ struct NamedKey
 
 // Keys matched by their exact name; a line one of them takes goes no further.
 const NamedKey named_keys[] = {
-    {"stale_after", &stale_after, 0, 86400},
+    {"stale_after", &stale_after, nullptr, 0, 86400},
+    {"alert_below", &alert_below, nullptr, -200, 0},
+    {"alert_hold", &alert_hold, nullptr, 0, 86400},
+    {"alerts", nullptr, &alerts, 0, 0},
 };
 
 // The text before "=" without any blank; empty when the line has no "=".
@@ -114,9 +119,13 @@ bool apply_named_key(const QString &line)
     for (const NamedKey &key : named_keys) {
         if (name != QLatin1String(key.name))
             continue;
+        const QString value_text = line.sliced(line.indexOf(QLatin1Char('=')) + 1).simplified();
+        if (key.text) {
+            *key.text = value_text;
+            return true;
+        }
         bool ok = false;
-        const int value =
-            line.sliced(line.indexOf(QLatin1Char('=')) + 1).simplified().toInt(&ok, 10);
+        const int value = value_text.toInt(&ok, 10);
         if (ok && value >= key.min && value <= key.max)
             *key.number = value;
         return true;

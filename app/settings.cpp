@@ -28,6 +28,9 @@ QString fix_position;
 int pos_x;
 int pos_y;
 int stale_after;
+int alert_below;
+int alert_hold;
+QString alerts;
 
 const QStringList BaudRateName = {"50",    "75",     "110",    "134",   "150",   "200",
                                   "300",   "600",    "1200",   "1800",  "2400",  "4800",
@@ -69,7 +72,15 @@ void reset_settings()
     pos_x = 0;
     pos_y = 0;
     stale_after = 15;
+    alert_below = alert_below_unset;
+    alert_hold = 10;
+    alerts = QStringLiteral("yes");
     compose_arguments();
+}
+
+int alert_limit()
+{
+    return alert_below == alert_below_unset ? bar_1_2 : alert_below;
 }
 
 int baud_rate_code(const QString &rate)

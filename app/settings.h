@@ -38,6 +38,16 @@ extern int pos_y;
 // Seconds without a decoded sentence after which the display shows that it
 // has no current data; 0 switches the check off.
 extern int stale_after;
+// RX level in dBm under which, held for alert_hold seconds, an alert is shown.
+// Unset (alert_below_unset) follows the lower limit of the second bar band,
+// read only when used, so that a bar_1_2 anywhere in the file counts.
+inline constexpr int alert_below_unset = -100000;
+extern int alert_below;
+extern int alert_hold;
+// "no" switches the alerts off.
+extern QString alerts;
+// The alert limit in force: alert_below, or bar_1_2 when it is unset.
+int alert_limit();
 
 // The 22 baud rates the serial port offers; an entry's index is its code.
 extern const QStringList BaudRateName;

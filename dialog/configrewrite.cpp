@@ -109,6 +109,10 @@ QString rewrite_config(const QString &content, Channel channel, const QString &f
 
 namespace {
 
+// The alert limit as written: an unset alert_below is written as the band
+// limit it follows, refreshed by each new_config().
+int alert_limit_now = 0;
+
 // Every key the reader takes, in the reader's order, with what it means.
 struct NewKey
 {
@@ -148,12 +152,18 @@ const NewKey new_keys[] = {
     {"stale_after", nullptr, &stale_after,
      "Sekunden ohne Daten bis zur Anzeige \"keine aktuellen "
      "Daten\", 0: aus"},
+    {"alert_below", nullptr, &alert_limit_now,
+     "Benachrichtigung bei Signal unter diesem Wert in dBm"},
+    {"alert_hold", nullptr, &alert_hold,
+     "Sekunden, die ein Zustand anhält, bevor er gemeldet wird"},
+    {"alerts", &alerts, nullptr, "no: keine Benachrichtigungen"},
 };
 
 } // namespace
 
 QString new_config(Channel channel, const QString &first, const QString &second)
 {
+    alert_limit_now = alert_limit();
     QStringList lines{config_header};
     for (const NewKey &key : new_keys) {
         const QString value = key.text ? *key.text : QString::number(*key.number);

@@ -131,6 +131,20 @@ void tst_config::keys_data()
                                                             << "ip" << QVariant("192.168.1.1");
     QTest::newRow("name only inside another key's line") << "device_ip = stale_after=3"
                                                          << "stale_after" << QVariant(15);
+    QTest::newRow("alert limit") << "alert_below = -97"
+                                 << "alert_limit" << QVariant(-97);
+    QTest::newRow("alert limit unset follows bar_1_2") << "bar_1_2 = -85"
+                                                       << "alert_limit" << QVariant(-85);
+    QTest::newRow("alert limit out of range keeps following") << "alert_below = 5\nbar_1_2 = -85"
+                                                              << "alert_limit" << QVariant(-85);
+    QTest::newRow("alert hold") << "alert_hold = 30"
+                                << "alert_hold" << QVariant(30);
+    QTest::newRow("alert hold, no number keeps default") << "alert_hold = lange"
+                                                         << "alert_hold" << QVariant(10);
+    QTest::newRow("alerts off") << "alerts = no # still"
+                                << "alerts" << QVariant("no");
+    QTest::newRow("alerts default") << "alerting = no"
+                                    << "alerts" << QVariant("yes");
 }
 
 void tst_config::keys()
@@ -142,10 +156,20 @@ void tst_config::keys()
     apply_config_section(QStringLiteral("[Configuration for Vardel]\n") + lines
                          + QStringLiteral("\n[End]\n"));
     const QHash<QString, QVariant> values = {
-        {"device_ip", device_ip},     {"arguments1", arguments1},     {"udp_port", udp_port},
-        {"serial_port", serial_port}, {"polling_rate", polling_rate}, {"bar_1_2", bar_1_2},
-        {"data_input", data_input},   {"tcp_port", tcp_port},         {"ip", ip},
-        {"bubble", bubble},           {"stale_after", stale_after},
+        {"device_ip", device_ip},
+        {"arguments1", arguments1},
+        {"udp_port", udp_port},
+        {"serial_port", serial_port},
+        {"polling_rate", polling_rate},
+        {"bar_1_2", bar_1_2},
+        {"data_input", data_input},
+        {"tcp_port", tcp_port},
+        {"ip", ip},
+        {"bubble", bubble},
+        {"stale_after", stale_after},
+        {"alert_limit", alert_limit()},
+        {"alert_hold", alert_hold},
+        {"alerts", alerts},
     };
     QVERIFY2(values.contains(name), qPrintable(name));
     QCOMPARE(values.value(name).toString(), expected.toString());

@@ -451,9 +451,11 @@ QStringList settings_snapshot()
                     polling_button,
                     polling_text_1,
                     polling_text_2,
-                    fix_position};
-    for (int number : {polling_rate, demo_rate, udp_port, tcp_port, min_bar_1, bar_1_2, bar_2_3,
-                       bar_3_4, bar_4_5, bar_5_6, max_bar_6, pos_x, pos_y, stale_after})
+                    fix_position,
+                    alerts};
+    for (int number :
+         {polling_rate, demo_rate, udp_port, tcp_port, min_bar_1, bar_1_2, bar_2_3, bar_3_4,
+          bar_4_5, bar_5_6, max_bar_6, pos_x, pos_y, stale_after, alert_hold, alert_limit()})
         all << QString::number(number);
     return all;
 }
@@ -492,6 +494,8 @@ void tst_dialog::save_creates_missing_file()
     pos_x = 12;
     pos_y = 34;
     stale_after = 30;
+    alert_hold = 20;
+    alerts = QStringLiteral("no");
     compose_arguments();
 
     // Missing at start-up: the window passes false.
