@@ -1,10 +1,14 @@
 #include "app/paths.h"
+#include "app/settings.h"
 #include "app/vardel.h"
 
 #include <QAction>
 #include <QHash>
 #include <QIcon>
+#include <QLabel>
 #include <QMenu>
+#include <QSettings>
+#include <QTime>
 
 void vardel::build_tray()
 {
@@ -56,4 +60,56 @@ void vardel::tray_icon_clicked(QSystemTrayIcon::ActivationReason reason)
     show();
     raise();
     activateWindow();
+}
+
+void vardel::build_alerts()
+{
+    alert_rules.set_limits(alert_limit(), alert_hold);
+    action_alerts = new QAction(tr("Benachrichtigungen"), this);
+    action_alerts->setObjectName(QStringLiteral("actionAlerts"));
+    action_alerts->setCheckable(true);
+    // "alerts = no" in config.txt wins over the menu; the entry then says so
+    // by being unavailable.
+    const bool configured = alerts != QLatin1String("no");
+    action_alerts->setEnabled(configured);
+    QSettings settings(QStringLiteral("Brenwick"), QStringLiteral("Vardel"));
+    action_alerts->setChecked(settings.value(QStringLiteral("alerts_on"), true).toBool());
+    alert_rules.set_enabled(configured && action_alerts->isChecked());
+    menuOptionen->addAction(action_alerts);
+    connect(action_alerts, &QAction::toggled, this, &vardel::switch_alerts);
+}
+
+void vardel::switch_alerts(bool on)
+{
+    alert_rules.set_enabled(on && alerts != QLatin1String("no"));
+    // Stored at once, like the panel choices.
+    QSettings settings(QStringLiteral("Brenwick"), QStringLiteral("Vardel"));
+    settings.setValue(QStringLiteral("alerts_on"), on);
+}
+
+void vardel::alert_tick()
+{
+    for (const Alert &alert : alert_rules.tick())
+        show_alert(alert);
+    // Built here rather than per reading: at most once a second, from the
+    // labels as the screen shows them.
+    screen_batch.show_waiting();
+    const bool current = !no_current_data && last_band > 0;
+    const QString tip = tray_tool_tip(label_rx->text(), label_mode->text(), sec, current);
+    if (tip == tray_tip)
+        return;
+    tray_tip = tip;
+    tray_icon->setToolTip(tip);
+}
+
+void vardel::show_alert(const Alert &alert)
+{
+    write_debug_window(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(' ')
+                       + (alert.back ? tr("Entwarnung: ") : tr("Warnung: ")) + alert.text);
+    if (tray_available())
+        tray_icon->showMessage(alert.title, alert.text,
+                               alert.back ? QSystemTrayIcon::Information : QSystemTrayIcon::Warning,
+                               10000);
+    else
+        show_note(alert.text);
 }

@@ -41,6 +41,7 @@ vardel::vardel(const QStringList &command_args, QWidget *parent)
     place_window();
     start_data_age_timer();
     start_silence_timer();
+    build_alerts();
     build_input_channels();
     open_input_channel();
     build_polling();

@@ -5,6 +5,7 @@
 
 #include "ui_form.h"
 
+#include "alerts/alertrules.h"
 #include "display/screenbatch.h"
 
 #include <QAbstractSocket>
@@ -169,6 +170,19 @@ public:
     int quiet_seconds = 0;
     void silence_tick();
     void note_fresh_data();
+
+    // Alerts: a tray notification (without a tray a status note) and a debug
+    // line when data, signal, GPS position or sensors go and come back. The
+    // rules are fed by the decoders and run in the one-second silence tick.
+    AlertRules alert_rules;
+    // Einstellungen > Benachrichtigungen, stored with the view settings.
+    QAction *action_alerts = nullptr;
+    void build_alerts();
+    void switch_alerts(bool on);
+    void alert_tick();
+    void show_alert(const Alert &alert);
+    // Last tool tip given to the tray icon, so an unchanged one is not set again.
+    QString tray_tip;
 
     // --- recording and debug output (record/) ---
     void write_log_file(QString &msg);

@@ -47,4 +47,6 @@ void vardel::write_settings()
     settings.setValue(QStringLiteral("show_gps"), actionGPS->isChecked());
     settings.setValue(QStringLiteral("show_dr"), actionDR->isChecked());
     settings.setValue(QStringLiteral("position"), pos());
+    if (action_alerts)
+        settings.setValue(QStringLiteral("alerts_on"), action_alerts->isChecked());
 }

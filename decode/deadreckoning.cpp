@@ -74,7 +74,9 @@ void vardel::set_dr(QString dr_info)
             set_label(calibration_labels[i], *report.calibration[i]);
 
     if (report.sensor) {
-        if (dr_sensor_ok(*report.sensor)) {
+        const bool sensor_ok = dr_sensor_ok(*report.sensor);
+        alert_rules.sensor_state(sensor_ok);
+        if (sensor_ok) {
             set_style(label_sensor, QStringLiteral("QLabel {color : green; }"));
             set_label(label_sensor, tr("Status ok"));
         } else {

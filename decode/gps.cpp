@@ -38,6 +38,7 @@ void vardel::get_coord(QStringList &msg_data)
         set_label(label_gps2, tr("keine Daten"));
         lat_dec = 0;
         long_dec = 0;
+        alert_rules.gps_fix(false, 0);
         return;
     }
     QString lat_dms = degreesMinutesSeconds(latitude);
@@ -61,6 +62,7 @@ void vardel::get_coord(QStringList &msg_data)
 
     set_label(label_gps1, lat_dms);
     set_label(label_gps2, long_dms);
+    alert_rules.gps_fix(true, sat.toInt());
 }
 
 double vardel::get_deg_dec(QString &deg_min)

@@ -14,6 +14,7 @@ void vardel::set_rxlevel(QString &level)
     // is reset.
     if (*rxlevel == 0)
         return;
+    alert_rules.rx_level(*rxlevel);
     set_bar_diagram(*rxlevel);
     set_label(label_rx, level + QStringLiteral(" dBm"));
     set_history(rx_level_whole(*rxlevel));

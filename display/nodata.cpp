@@ -32,6 +32,7 @@ void vardel::silence_tick()
         show_channel_state(channel_title()
                            + tr(" – keine aktuellen Daten seit %1 s").arg(quiet_seconds));
     }
+    alert_tick();
 }
 
 void vardel::note_fresh_data()
@@ -50,6 +51,7 @@ void vardel::enter_no_data()
     if (no_current_data)
         return;
     no_current_data = true;
+    alert_rules.set_no_data(true);
     if (last_band > 0)
         screen_batch.paint(bar_1, [this, band = last_band] { paint_bars(band); });
     else
@@ -67,6 +69,7 @@ void vardel::leave_no_data()
     if (!no_current_data)
         return;
     no_current_data = false;
+    alert_rules.set_no_data(false);
     if (last_band > 0)
         screen_batch.paint(bar_1, [this, band = last_band] { paint_bars(band); });
     set_history_diagram();

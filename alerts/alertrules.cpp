@@ -1,0 +1,111 @@
+#include "alertrules.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("AlertRules", text);
+}
+
+} // namespace
+
+void AlertRules::set_limits(int below_dbm, int hold_seconds)
+{
+    below = below_dbm;
+    hold = hold_seconds;
+}
+
+void AlertRules::set_enabled(bool enabled)
+{
+    on = enabled;
+    if (on)
+        return;
+    // What was not shown needs no back message; a condition that lasts is
+    // shown anew once alerts are on again.
+    for (Rule &rule : rules) {
+        rule.shown = false;
+        rule.bad_since = -1;
+    }
+}
+
+QList<Alert> AlertRules::tick()
+{
+    ++clock;
+    QList<Alert> out;
+    if (!on)
+        return out;
+    check(rules[int(AlertKind::no_data)], stale, !stale, 0, AlertKind::no_data, out);
+    // Old readings say nothing about now: the other rules wait for data.
+    if (stale)
+        return out;
+    check(rules[int(AlertKind::rx_low)], rx_known && rx < below,
+          rx_known && rx >= below + hysteresis, hold, AlertKind::rx_low, out);
+    check(rules[int(AlertKind::gps_lost)], gps_known && !gps_ok, gps_known && gps_ok, hold,
+          AlertKind::gps_lost, out);
+    check(rules[int(AlertKind::sensor)], sensor_known && !sensor_ok, sensor_known && sensor_ok, 0,
+          AlertKind::sensor, out);
+    return out;
+}
+
+void AlertRules::check(Rule &rule, bool bad_now, bool good_now, int hold_for, AlertKind kind,
+                       QList<Alert> &out)
+{
+    if (good_now) {
+        if (rule.shown)
+            out << make(kind, true);
+        rule = Rule{false, -1, rule.last_shown};
+        return;
+    }
+    if (!bad_now) {
+        // Between the limit and the hysteresis: an alert shown stays, a
+        // condition not yet held long enough starts over.
+        if (!rule.shown)
+            rule.bad_since = -1;
+        return;
+    }
+    if (rule.bad_since < 0)
+        rule.bad_since = clock - 1; // seen since the last tick
+    if (rule.shown || clock - rule.bad_since < hold_for)
+        return;
+    if (rule.last_shown >= 0 && clock - rule.last_shown < repeat_after)
+        return; // shown once the limit allows, if it lasts
+    rule.shown = true;
+    rule.last_shown = clock;
+    out << make(kind, false);
+}
+
+Alert AlertRules::make(AlertKind kind, bool back) const
+{
+    switch (kind) {
+    case AlertKind::no_data:
+        return back ? Alert{kind, tr("Vardel: Daten"), tr("Es kommen wieder aktuelle Daten"), true}
+                    : Alert{kind, tr("Vardel: keine aktuellen Daten"),
+                            tr("Keine aktuellen Daten vom Router"), false};
+    case AlertKind::rx_low:
+        return back ? Alert{kind, tr("Vardel: Signal"),
+                            tr("Signal wieder über %1 dBm").arg(below + hysteresis), true}
+                    : Alert{kind, tr("Vardel: schwaches Signal"),
+                            tr("Signal unter %1 dBm seit %2 s").arg(below).arg(hold), false};
+    case AlertKind::gps_lost:
+        return back ? Alert{kind, tr("Vardel: GPS"), tr("GPS-Position wieder verfügbar"), true}
+                    : Alert{kind, tr("Vardel: GPS"),
+                            tr("GPS-Position verloren seit %1 s").arg(hold), false};
+    case AlertKind::sensor:
+        return back ? Alert{kind, tr("Vardel: Dead Reckoning"),
+                            tr("Dead-Reckoning-Sensoren wieder in Ordnung"), true}
+                    : Alert{kind, tr("Vardel: Dead Reckoning"),
+                            tr("Störung eines Dead-Reckoning-Sensors"), false};
+    }
+    return {kind, QString(), QString(), back};
+}
+
+QString tray_tool_tip(const QString &rx, const QString &mode, int age_seconds, bool current)
+{
+    const QString first = tr("Tessaro Vardel");
+    if (!current)
+        return first + QLatin1Char('\n') + tr("keine aktuellen Daten");
+    return first + QLatin1Char('\n') + rx + QStringLiteral(", ") + mode
+           + tr(", vor %1 s").arg(age_seconds);
+}
