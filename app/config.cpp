@@ -46,37 +46,39 @@ struct Key
     const char *name;
     QString *text;
     int *number;
+    // What the key means, for the comment of a newly written file.
+    const char *comment;
 };
 
 // Tested in this order on every line; a matched line is replaced by its value
 // and the later keys are tested against that value.
 const Key keys[] = {
-    {"device_ip", &device_ip, nullptr},
-    {"polling_rate", nullptr, &polling_rate},
-    {"demo_rate", nullptr, &demo_rate},
-    {"snmp_process", &snmp_process, nullptr},
-    {"arguments1", &arguments1, nullptr},
-    {"arguments2", &arguments2, nullptr},
-    {"data_input", &data_input, nullptr},
-    {"udp_ip", &ip, nullptr},
-    {"udp_port", nullptr, &udp_port},
-    {"tcp_port", nullptr, &tcp_port},
-    {"serial_port", &serial_port, nullptr},
-    {"baud_rate", &baud_rate, nullptr},
-    {"min_bar_1", nullptr, &min_bar_1},
-    {"bar_1_2", nullptr, &bar_1_2},
-    {"bar_2_3", nullptr, &bar_2_3},
-    {"bar_3_4", nullptr, &bar_3_4},
-    {"bar_4_5", nullptr, &bar_4_5},
-    {"bar_5_6", nullptr, &bar_5_6},
-    {"max_bar_6", nullptr, &max_bar_6},
-    {"bubble", &bubble, nullptr},
-    {"polling_button", &polling_button, nullptr},
-    {"polling_text_1", &polling_text_1, nullptr},
-    {"polling_text_2", &polling_text_2, nullptr},
-    {"fix_position", &fix_position, nullptr},
-    {"pos_x", nullptr, &pos_x},
-    {"pos_y", nullptr, &pos_y},
+    {"device_ip", &device_ip, nullptr, "Adresse des Routers (TCP, SNMP, Kalibrierung)"},
+    {"polling_rate", nullptr, &polling_rate, "Abfrageintervall in ms"},
+    {"demo_rate", nullptr, &demo_rate, "Intervall der Demo in ms"},
+    {"snmp_process", &snmp_process, nullptr, "SNMP Programm"},
+    {"arguments1", &arguments1, nullptr, "Argumente vor der Adresse"},
+    {"arguments2", &arguments2, nullptr, "Argumente nach der Adresse (OID)"},
+    {"data_input", &data_input, nullptr, "Dateneingang: udp, tcp oder serial"},
+    {"udp_ip", &ip, nullptr, "lokale Adresse für UDP"},
+    {"udp_port", nullptr, &udp_port, "lokaler UDP Port"},
+    {"tcp_port", nullptr, &tcp_port, "TCP Port des Routers"},
+    {"serial_port", &serial_port, nullptr, "serielle Schnittstelle"},
+    {"baud_rate", &baud_rate, nullptr, "Baudrate der seriellen Schnittstelle"},
+    {"min_bar_1", nullptr, &min_bar_1, "untere Grenze Balken 1 in dBm"},
+    {"bar_1_2", nullptr, &bar_1_2, "Grenze Balken 1/2 in dBm"},
+    {"bar_2_3", nullptr, &bar_2_3, "Grenze Balken 2/3 in dBm"},
+    {"bar_3_4", nullptr, &bar_3_4, "Grenze Balken 3/4 in dBm"},
+    {"bar_4_5", nullptr, &bar_4_5, "Grenze Balken 4/5 in dBm"},
+    {"bar_5_6", nullptr, &bar_5_6, "Grenze Balken 5/6 in dBm"},
+    {"max_bar_6", nullptr, &max_bar_6, "obere Grenze Balken 6 in dBm"},
+    {"bubble", &bubble, nullptr, "yes: Hinweis beim Schliessen in den Tray"},
+    {"polling_button", &polling_button, nullptr, "no: Abfrage-Knopf ausblenden"},
+    {"polling_text_1", &polling_text_1, nullptr, "Text zum Starten der Abfrage"},
+    {"polling_text_2", &polling_text_2, nullptr, "Text zum Beenden der Abfrage"},
+    {"fix_position", &fix_position, nullptr, "yes: Fenster an pos_x, pos_y"},
+    {"pos_x", nullptr, &pos_x, "feste Fensterposition x"},
+    {"pos_y", nullptr, &pos_y, "feste Fensterposition y"},
 };
 
 struct NamedKey
@@ -88,14 +90,20 @@ struct NamedKey
     // Values outside [min, max] keep the default.
     int min;
     int max;
+    const char *comment;
+    // The value a new file gives, where it is not the global itself.
+    int (*written)() = nullptr;
 };
 
 // Keys matched by their exact name; a line one of them takes goes no further.
 const NamedKey named_keys[] = {
-    {"stale_after", &stale_after, nullptr, 0, 86400},
-    {"alert_below", &alert_below, nullptr, -200, 0},
-    {"alert_hold", &alert_hold, nullptr, 0, 86400},
-    {"alerts", nullptr, &alerts, 0, 0},
+    {"stale_after", &stale_after, nullptr, 0, 86400,
+     "Sekunden ohne Daten bis zur Anzeige \"keine aktuellen Daten\", 0: aus"},
+    {"alert_below", &alert_below, nullptr, -200, 0,
+     "Benachrichtigung bei Signal unter diesem Wert in dBm", alert_limit},
+    {"alert_hold", &alert_hold, nullptr, 0, 86400,
+     "Sekunden, die ein Zustand anhält, bevor er gemeldet wird"},
+    {"alerts", nullptr, &alerts, 0, 0, "no: keine Benachrichtigungen"},
 };
 
 // The text before "=" without any blank; empty when the line has no "=".
@@ -134,6 +142,20 @@ bool apply_named_key(const QString &line)
 }
 
 } // namespace
+
+QList<ConfigLine> current_config_lines()
+{
+    QList<ConfigLine> lines;
+    for (const Key &key : keys)
+        lines.append({QLatin1String(key.name), key.text ? *key.text : QString::number(*key.number),
+                      QString::fromUtf8(key.comment)});
+    for (const NamedKey &key : named_keys) {
+        const int number = key.written ? key.written() : key.number ? *key.number : 0;
+        lines.append({QLatin1String(key.name), key.text ? *key.text : QString::number(number),
+                      QString::fromUtf8(key.comment)});
+    }
+    return lines;
+}
 
 void apply_config_section(const QString &section)
 {

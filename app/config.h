@@ -2,6 +2,7 @@
 // the settings globals. No widget involved, so tests and tools share it.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -26,6 +27,16 @@ ConfigSpan locate_config_section(QStringView content);
 // locate_config_section finds, header line through closing line, line ends
 // kept. Returns a null string when there is none.
 QString find_config_section(QIODevice &device);
+
+// Every key the reader takes, in its order, with its value now as text and
+// what it means: a new config.txt is written from this list.
+struct ConfigLine
+{
+    QString key;
+    QString value;
+    QString comment;
+};
+QList<ConfigLine> current_config_lines();
 
 // Applies the keys of a section text (header line first) to the settings
 // globals and composes `arguments` afterwards.

@@ -107,69 +107,12 @@ QString rewrite_config(const QString &content, Channel channel, const QString &f
     return pieces.before + lines.join(QLatin1Char('\n')) + pieces.after;
 }
 
-namespace {
-
-// The alert limit as written: an unset alert_below is written as the band
-// limit it follows, refreshed by each new_config().
-int alert_limit_now = 0;
-
-// Every key the reader takes, in the reader's order, with what it means.
-struct NewKey
-{
-    const char *name;
-    const QString *text;
-    const int *number;
-    const char *comment;
-};
-
-const NewKey new_keys[] = {
-    {"device_ip", &device_ip, nullptr, "Adresse des Routers (TCP, SNMP, Kalibrierung)"},
-    {"polling_rate", nullptr, &polling_rate, "Abfrageintervall in ms"},
-    {"demo_rate", nullptr, &demo_rate, "Intervall der Demo in ms"},
-    {"snmp_process", &snmp_process, nullptr, "SNMP Programm"},
-    {"arguments1", &arguments1, nullptr, "Argumente vor der Adresse"},
-    {"arguments2", &arguments2, nullptr, "Argumente nach der Adresse (OID)"},
-    {"data_input", &data_input, nullptr, "Dateneingang: udp, tcp oder serial"},
-    {"udp_ip", &ip, nullptr, "lokale Adresse für UDP"},
-    {"udp_port", nullptr, &udp_port, "lokaler UDP Port"},
-    {"tcp_port", nullptr, &tcp_port, "TCP Port des Routers"},
-    {"serial_port", &serial_port, nullptr, "serielle Schnittstelle"},
-    {"baud_rate", &baud_rate, nullptr, "Baudrate der seriellen Schnittstelle"},
-    {"min_bar_1", nullptr, &min_bar_1, "untere Grenze Balken 1 in dBm"},
-    {"bar_1_2", nullptr, &bar_1_2, "Grenze Balken 1/2 in dBm"},
-    {"bar_2_3", nullptr, &bar_2_3, "Grenze Balken 2/3 in dBm"},
-    {"bar_3_4", nullptr, &bar_3_4, "Grenze Balken 3/4 in dBm"},
-    {"bar_4_5", nullptr, &bar_4_5, "Grenze Balken 4/5 in dBm"},
-    {"bar_5_6", nullptr, &bar_5_6, "Grenze Balken 5/6 in dBm"},
-    {"max_bar_6", nullptr, &max_bar_6, "obere Grenze Balken 6 in dBm"},
-    {"bubble", &bubble, nullptr, "yes: Hinweis beim Schliessen in den Tray"},
-    {"polling_button", &polling_button, nullptr, "no: Abfrage-Knopf ausblenden"},
-    {"polling_text_1", &polling_text_1, nullptr, "Text zum Starten der Abfrage"},
-    {"polling_text_2", &polling_text_2, nullptr, "Text zum Beenden der Abfrage"},
-    {"fix_position", &fix_position, nullptr, "yes: Fenster an pos_x, pos_y"},
-    {"pos_x", nullptr, &pos_x, "feste Fensterposition x"},
-    {"pos_y", nullptr, &pos_y, "feste Fensterposition y"},
-    {"stale_after", nullptr, &stale_after,
-     "Sekunden ohne Daten bis zur Anzeige \"keine aktuellen "
-     "Daten\", 0: aus"},
-    {"alert_below", nullptr, &alert_limit_now,
-     "Benachrichtigung bei Signal unter diesem Wert in dBm"},
-    {"alert_hold", nullptr, &alert_hold,
-     "Sekunden, die ein Zustand anhält, bevor er gemeldet wird"},
-    {"alerts", &alerts, nullptr, "no: keine Benachrichtigungen"},
-};
-
-} // namespace
-
 QString new_config(Channel channel, const QString &first, const QString &second)
 {
-    alert_limit_now = alert_limit();
     QStringList lines{config_header};
-    for (const NewKey &key : new_keys) {
-        const QString value = key.text ? *key.text : QString::number(*key.number);
-        lines << QLatin1String(key.name) + QStringLiteral(" = ") + value + QStringLiteral(" # ")
-                     + QString::fromUtf8(key.comment);
-    }
+    for (const ConfigLine &line : current_config_lines())
+        lines << line.key + QStringLiteral(" = ") + line.value + QStringLiteral(" # ")
+                     + line.comment;
     lines << QStringLiteral("[End]") << QString();
     set_values(lines, channel, first, second);
     return lines.join(QLatin1Char('\n'));
