@@ -22,19 +22,6 @@
 
 namespace {
 
-int debug_lines_containing(const vardel &w, const QString &text)
-{
-    return w.debug_window->toPlainText().split(QLatin1Char('\n')).filter(text).size();
-}
-
-int open_boxes(const vardel &w)
-{
-    int open = 0;
-    for (const QMessageBox *box : w.findChildren<QMessageBox *>())
-        open += box->isVisible();
-    return open;
-}
-
 quint16 free_udp_port()
 {
     QUdpSocket probe;

@@ -25,11 +25,6 @@ namespace {
 const char modem_status_oid[] =
     "1.3.6.1.4.1.8072.1.3.2.3.1.2.11.77.111.100.101.109.83.116.97.116.117.115";
 
-int debug_lines_containing(const vardel &w, const QString &text)
-{
-    return w.debug_window->toPlainText().split(QLatin1Char('\n')).filter(text).size();
-}
-
 // The background of the six signal bars, to see whether a reading painted them.
 QStringList bar_fills(const vardel &w)
 {

@@ -24,19 +24,6 @@ QByteArray line(const char *body)
     return make_sentence(body) + "\r\n";
 }
 
-int debug_lines_containing(const vardel &w, const QString &text)
-{
-    return w.debug_window->toPlainText().split(QLatin1Char('\n')).filter(text).size();
-}
-
-int open_boxes(const vardel &w)
-{
-    int open = 0;
-    for (const QMessageBox *box : w.findChildren<QMessageBox *>())
-        open += box->isVisible();
-    return open;
-}
-
 QByteArray file_bytes(const QString &name)
 {
     QFile file(name);

@@ -7,12 +7,15 @@
 #include "app/vardel.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTextEdit>
 
 #include <memory>
 
@@ -114,3 +117,28 @@ private:
     std::unique_ptr<vardel> built;
     bool config_written = true;
 };
+
+// Lines of the debug window that contain `text`.
+inline int debug_lines_containing(const vardel &w, const QString &text)
+{
+    return int(w.debug_window->toPlainText().split(QLatin1Char('\n')).filter(text).size());
+}
+
+// Message boxes of the window that are on screen.
+inline int open_boxes(const vardel &w)
+{
+    int open = 0;
+    for (const QMessageBox *box : w.findChildren<QMessageBox *>())
+        open += box->isVisible();
+    return open;
+}
+
+// The top-level message box on screen (the About box, say), or null.
+inline QMessageBox *visible_message_box()
+{
+    QMessageBox *found = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *candidate = qobject_cast<QMessageBox *>(top); candidate && candidate->isVisible())
+            found = candidate;
+    return found;
+}

@@ -138,10 +138,7 @@ void tst_keyboard::enter_closes_about_box()
 {
     vardel &w = active_window();
     w.actionAbout->trigger();
-    QPointer<QMessageBox> box;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *candidate = qobject_cast<QMessageBox *>(top); candidate && candidate->isVisible())
-            box = candidate;
+    QPointer<QMessageBox> box = visible_message_box();
     QVERIFY(box);
     QVERIFY(QTest::qWaitForWindowActive(box));
     QWidget *focus = QApplication::focusWidget();

@@ -92,10 +92,7 @@ void tst_layout::about_box_holds_its_texts()
     QVERIFY(f.is_valid());
     vardel &w = f.window();
     w.actionAbout->trigger();
-    QMessageBox *box = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *candidate = qobject_cast<QMessageBox *>(top); candidate && candidate->isVisible())
-            box = candidate;
+    QMessageBox *box = visible_message_box();
     QVERIFY(box);
     QVERIFY(QTest::qWaitForWindowExposed(box));
     auto *buttons = box->findChild<QDialogButtonBox *>();

@@ -202,10 +202,7 @@ void tst_mainwindow::about_box()
 {
     vardel &w = fixture->window();
     w.actionAbout->trigger();
-    QMessageBox *box = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *candidate = qobject_cast<QMessageBox *>(top); candidate && candidate->isVisible())
-            box = candidate;
+    QMessageBox *box = visible_message_box();
     QVERIFY(box);
     QCOMPARE(box->windowTitle(), QStringLiteral("Über Vardel"));
     QStringList texts;
