@@ -1,0 +1,43 @@
+// Where the history lives and how to reach it: a SQLite file, or a PostgreSQL
+// server given as postgresql://user[:password]@host[:port]/dbname. Each
+// thread opens its own connection under a name of its own.
+#pragma once
+
+#include "history/schema.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+namespace history {
+
+struct DbAddress
+{
+    Dialect dialect = Dialect::sqlite;
+    QString file; // SQLite
+    QString host; // PostgreSQL from here on
+    int port = 5432;
+    QString user;
+    QString password;
+    QString dbname;
+};
+
+// A postgresql:// (or postgres://) address, or else a SQLite file path.
+// A PostgreSQL address without host or database name gives nullopt and the
+// reason in *error (which never holds the password).
+std::optional<DbAddress> parse_db_address(const QString &text, QString *error = nullptr);
+
+// The address as it may be shown or logged: the password is left out.
+QString shown_address(const DbAddress &address);
+
+// Opens a connection named connection_name (replacing one of that name) and
+// creates the tables if missing. On failure returns an invalid or closed
+// database and the reason in *error, without the password.
+QSqlDatabase open_database(const DbAddress &address, const QString &connection_name,
+                           QString *error = nullptr);
+
+// Closes and forgets the connection of that name.
+void close_database(const QString &connection_name);
+
+} // namespace history

@@ -1,0 +1,83 @@
+// The history store's tables, one definition for SQLite and PostgreSQL: the
+// window's store, the export and the chart all read and write through these
+// names. Dialect differences live here and in database.cpp only.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace history {
+
+enum class Dialect { sqlite, postgres };
+
+// One row per second and router. Every field but the key may be missing
+// (NULL): a value that did not arrive in that second is not made up.
+struct Reading
+{
+    QString router;
+    qint64 t_ms = 0;                   // UTC, start of the second, ms since the epoch
+    std::optional<double> rx_level;    // dBm
+    QString mode;                      // empty: NULL
+    QString state;                     // registration state, empty: NULL
+    std::optional<double> temperature; // °C
+    std::optional<double> voltage;     // V
+    std::optional<qint64> up_bytes;    // bytes sent in that second
+    std::optional<qint64> down_bytes;  // bytes received in that second
+    std::optional<double> lat;         // decimal degrees, south negative
+    std::optional<double> lon;         // decimal degrees, west negative
+    std::optional<int> satellites;
+    QString channel; // active input channel, empty: NULL
+};
+
+// Something that happened, as opposed to a measurement.
+struct Event
+{
+    QString router;
+    qint64 t_ms = 0;
+    QString kind;   // one of the event_* names below
+    QString detail; // free text, may be empty
+};
+
+// Event kinds as stored; readers match on them.
+inline constexpr const char *event_channel_opened = "channel_opened";
+inline constexpr const char *event_channel_closed = "channel_closed";
+inline constexpr const char *event_channel_switched = "channel_switched";
+inline constexpr const char *event_connection_lost = "connection_lost";
+inline constexpr const char *event_connection_back = "connection_back";
+inline constexpr const char *event_stale = "stale";
+inline constexpr const char *event_fresh = "fresh";
+inline constexpr const char *event_checksum_failures =
+    "checksum_failures"; // detail: count in that minute
+inline constexpr const char *event_demo_started = "demo_started";
+inline constexpr const char *event_demo_stopped = "demo_stopped";
+inline constexpr const char *event_calibration_reset = "calibration_reset";
+
+enum class ColumnType { text, real, int64, int32 };
+
+struct Column
+{
+    const char *name;
+    ColumnType type;
+};
+
+// Columns of the readings table in table order (also the CSV column order).
+const QList<Column> &reading_columns();
+// Columns of the one-minute aggregates: min/mean/max RX level, last
+// position, byte sums and how many readings went into the minute.
+const QList<Column> &minute_columns();
+QStringList column_names(const QList<Column> &columns);
+
+// Statements that create every table and index if missing.
+QStringList create_statements(Dialect dialect);
+
+inline constexpr const char *readings_table = "readings";
+inline constexpr const char *minutes_table = "minutes";
+inline constexpr const char *events_table = "events";
+
+// INSERT of a full row that replaces an existing row with the same key
+// (router, t_ms); placeholders are positional, in column order.
+QString upsert_sql(Dialect dialect, const char *table, const QList<Column> &columns);
+
+} // namespace history
