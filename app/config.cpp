@@ -104,6 +104,11 @@ const NamedKey named_keys[] = {
     {"alert_hold", &alert_hold, nullptr, 0, 86400,
      "Sekunden, die ein Zustand anhält, bevor er gemeldet wird"},
     {"alerts", nullptr, &alerts, 0, 0, "no: keine Benachrichtigungen"},
+    {"router_name", nullptr, &router_name, 0, 0, "Name des Routers im Verlauf, leer: device_ip"},
+    {"history_db", nullptr, &history_db, 0, 0,
+     "Verlauf in PostgreSQL: postgresql://Benutzer:Passwort@Rechner:Port/Datenbank, leer: SQLite"},
+    {"history_days", &history_days, nullptr, 1, 400, "Tage, die der Verlauf je Sekunde behält"},
+    {"history", nullptr, &history_store, 0, 0, "no: kein Verlauf"},
 };
 
 // The text before "=" without any blank; empty when the line has no "=".

@@ -1,5 +1,7 @@
 #include "paths.h"
 
+#include "settings.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -12,4 +14,16 @@ QString runtime_file(const QString &relative)
 QString full_path(const QString &file)
 {
     return QFileInfo(file).absoluteFilePath();
+}
+
+QString history_file()
+{
+    const QString log = log_file_name;
+    return log.left(log.lastIndexOf(QLatin1Char('/')) + 1) + history_file_name;
+}
+
+QString history_address()
+{
+    const QString db = history_db.trimmed();
+    return db.isEmpty() ? history_file() : db;
 }

@@ -31,6 +31,10 @@ int stale_after;
 int alert_below;
 int alert_hold;
 QString alerts;
+QString router_name;
+QString history_db;
+int history_days;
+QString history_store;
 
 const QStringList BaudRateName = {"50",    "75",     "110",    "134",   "150",   "200",
                                   "300",   "600",    "1200",   "1800",  "2400",  "4800",
@@ -75,12 +79,21 @@ void reset_settings()
     alert_below = alert_below_unset;
     alert_hold = 10;
     alerts = QStringLiteral("yes");
+    router_name.clear();
+    history_db.clear();
+    history_days = 7;
+    history_store = QStringLiteral("yes");
     compose_arguments();
 }
 
 int alert_limit()
 {
     return alert_below == alert_below_unset ? bar_1_2 : alert_below;
+}
+
+QString router_name_in_force()
+{
+    return router_name.isEmpty() ? device_ip : router_name;
 }
 
 int baud_rate_code(const QString &rate)

@@ -48,6 +48,15 @@ extern int alert_hold;
 extern QString alerts;
 // The alert limit in force: alert_below, or bar_1_2 when it is unset.
 int alert_limit();
+// The history store: the router's name in its rows (empty: device_ip), a
+// postgresql:// address (empty: the SQLite file beside the log file), days
+// the per-second rows are kept, and "no" to switch the store off.
+extern QString router_name;
+extern QString history_db;
+extern int history_days;
+extern QString history_store;
+// The name the history rows carry: router_name, or device_ip when it is empty.
+QString router_name_in_force();
 
 // The 22 baud rates the serial port offers; an entry's index is its code.
 extern const QStringList BaudRateName;

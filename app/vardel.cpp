@@ -38,6 +38,7 @@ vardel::vardel(const QStringList &command_args, QWidget *parent)
     build_tray();
     read_config_file();
     get_arg(command_args);
+    start_history();
     place_window();
     start_data_age_timer();
     start_silence_timer();

@@ -184,6 +184,16 @@ public:
     // Last tool tip given to the tray icon, so an unchanged one is not set again.
     QString tray_tip;
 
+    // --- history store (record/historyfeed.cpp, history/) ---
+    // Whether the store runs (history = yes); fixed at start-up, as are the
+    // router name its rows carry and where they go.
+    bool history_on = false;
+    // The store's address (a SQLite file or a postgresql:// address, with
+    // its password: never show it, see history::shown_address) and the name
+    // of this router in the rows; for the windows that read the history.
+    QString history_address() const { return store_address; }
+    QString history_router() const { return store_router; }
+
     // --- recording and debug output (record/) ---
     void write_log_file(QString &msg);
     void write_debug_window(const QString &text);
@@ -240,6 +250,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QString store_address;
+    QString store_router;
+    void start_history();
+
     void set_tray_picture(const QString &file);
 
     // One entry point for every message box: a box with the same text that is

@@ -1,6 +1,7 @@
 // Reading config.txt: which section counts, how keys and values are taken,
 // and what the window reports for a missing or wrong file.
 #include "app/config.h"
+#include "app/paths.h"
 #include "app/settings.h"
 #include "app/vardel.h"
 #include "testsupport.h"
@@ -145,6 +146,24 @@ void tst_config::keys_data()
                                 << "alerts" << QVariant("no");
     QTest::newRow("alerts default") << "alerting = no"
                                     << "alerts" << QVariant("yes");
+    QTest::newRow("router name follows device_ip") << "device_ip = 10.0.0.7"
+                                                   << "router" << QVariant("10.0.0.7");
+    QTest::newRow("router name") << "router_name = Wagen 12\ndevice_ip = 10.0.0.7"
+                                 << "router" << QVariant("Wagen 12");
+    QTest::newRow("history address default")
+        << ""
+        << "history_address" << QVariant("vardel_history.sqlite");
+    QTest::newRow("history address")
+        << "history_db = postgresql://v:pw@db:5433/fleet"
+        << "history_address" << QVariant("postgresql://v:pw@db:5433/fleet");
+    QTest::newRow("history days") << "history_days = 30"
+                                  << "history_days" << QVariant(30);
+    QTest::newRow("history days out of range keeps default") << "history_days = 0"
+                                                             << "history_days" << QVariant(7);
+    QTest::newRow("history off") << "history = no"
+                                 << "history" << QVariant("no");
+    QTest::newRow("history default") << "history_days = 3"
+                                     << "history" << QVariant("yes");
 }
 
 void tst_config::keys()
@@ -170,6 +189,10 @@ void tst_config::keys()
         {"alert_limit", alert_limit()},
         {"alert_hold", alert_hold},
         {"alerts", alerts},
+        {"router", router_name_in_force()},
+        {"history_address", history_address()},
+        {"history_days", history_days},
+        {"history", history_store},
     };
     QVERIFY2(values.contains(name), qPrintable(name));
     QCOMPARE(values.value(name).toString(), expected.toString());
