@@ -514,8 +514,9 @@ void tst_dialog::save_creates_missing_file()
     QCOMPARE(lines.takeFirst(), QStringLiteral("[Configuration for Vardel]"));
     QCOMPARE(lines.takeLast(), QString()); // the file ends with a line end
     QCOMPARE(lines.takeLast(), QStringLiteral("[End]"));
+    // Empty values stand for a default that follows another key (router_name).
     for (const QString &line : std::as_const(lines))
-        QVERIFY2(QRegularExpression("^[a-z_0-9]+ = .+ # \\S").match(line).hasMatch(),
+        QVERIFY2(QRegularExpression("^[a-z_0-9]+ = .* # \\S").match(line).hasMatch(),
                  qPrintable(line));
 
     // The next start reads back what runs now, with the dialog's channel.
