@@ -2,6 +2,7 @@
 
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 
 namespace {
@@ -54,4 +55,46 @@ void apply_command_line(const QStringList &command_args)
             snmp_process = value;
         }
     }
+}
+
+QString usage_text()
+{
+    // Kept in step with apply_command_line() and information_request().
+    const char *const text = QT_TRANSLATE_NOOP(
+        "cmdline", "Aufruf: vardel [OPTION WERT]...\n"
+                   "Zeigt die Empfangsdaten eines Tessaro-Routers im Infobereich an.\n"
+                   "Die Optionen gelten nur für diesen Start und gehen den Einstellungen in\n"
+                   "config.txt vor; ungültige Werte und unbekannte Argumente werden übergangen.\n"
+                   "\n"
+                   "  -di KANAL       Eingangskanal: udp, tcp oder serial\n"
+                   "  -uip ADRESSE    lokale Adresse des UDP-Empfangs (IPv4 oder IPv6)\n"
+                   "  -uport PORT     lokaler UDP-Port\n"
+                   "  -devip ADRESSE  Adresse des Routers für die SNMP-Abfrage\n"
+                   "  -tport PORT     TCP-Port des Routers\n"
+                   "  -sport GERÄT    serielle Schnittstelle, z. B. /dev/ttyUSB0\n"
+                   "  -baud RATE      Baudrate der seriellen Schnittstelle\n"
+                   "  -snmp PROGRAMM  Programm für die SNMP-Abfrage\n"
+                   "  --help          diese Hilfe anzeigen und beenden\n"
+                   "  --version       Name und Version anzeigen und beenden\n"
+                   "\n"
+                   "Konfigurationsdatei: config.txt im Arbeitsverzeichnis, sonst\n"
+                   "$XDG_CONFIG_HOME/vardel/config.txt (~/.config/vardel/config.txt).\n");
+    return QCoreApplication::translate("cmdline", text);
+}
+
+QString version_text()
+{
+    return QStringLiteral("Vardel " VARDEL_VERSION "\n");
+}
+
+QString information_request(const QStringList &command_args)
+{
+    // The first position is the program itself.
+    for (qsizetype i = 1; i < command_args.size(); ++i) {
+        if (command_args.at(i) == QLatin1String("--help"))
+            return usage_text();
+        if (command_args.at(i) == QLatin1String("--version"))
+            return version_text();
+    }
+    return QString();
 }

@@ -10,12 +10,25 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 
 namespace {
 
 // The maker's web page, shown in the About box and opened from there.
 const char maker_host[] = "www.brenwick.example";
+
+// Where the help page names the configuration file; the page is read before
+// the program has put the file's full path in its place.
+const QString config_file_marker = QStringLiteral("\u2026/config.txt");
+
+void name_config_file(QTextDocument *page, const QString &path)
+{
+    for (QTextCursor found = page->find(config_file_marker); !found.isNull();
+         found = page->find(config_file_marker, found))
+        found.insertText(path);
+}
 
 } // namespace
 
@@ -24,6 +37,7 @@ void vardel::build_help_window()
     view = new QTextBrowser;
     view->setOpenExternalLinks(true);
     view->setSource(QUrl::fromLocalFile(runtime_file(QStringLiteral("Beschreibung_Vardel.html"))));
+    name_config_file(view->document(), config_path());
     view->setWindowTitle(tr("Hilfe Vardel"));
     view->resize(640, 560);
     connect(actionBeschreibung, &QAction::triggered, view, &QWidget::show);
@@ -46,6 +60,10 @@ void vardel::about()
     link->setAutoDefault(false); // Enter closes the box, it does not open the browser
     link->setText(QString::fromLatin1(maker_host));
     connect(link, &QPushButton::clicked, this, &vardel::open_about_link);
+    // Which config.txt this run reads, selectable for copying.
+    auto *config = new QLabel(tr("Konfigurationsdatei:") + QLatin1Char('\n') + config_path(), box);
+    config->setObjectName(QStringLiteral("config_in_use"));
+    config->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setStandardButtons(QMessageBox::Ok);
     box->setDefaultButton(QMessageBox::Ok);
     // Title and link go into the box's own grid, below the logo and above the
@@ -58,7 +76,8 @@ void vardel::about()
         const int columns = grid->columnCount();
         grid->addWidget(title, row, 0, 1, columns);
         grid->addWidget(link, row + 1, 0, 1, columns, Qt::AlignLeft);
-        grid->addWidget(buttons, row + 2, 0, 1, columns);
+        grid->addWidget(config, row + 2, 0, 1, columns);
+        grid->addWidget(buttons, row + 3, 0, 1, columns);
     }
     box->setWindowModality(Qt::ApplicationModal);
     box->open(); // modal, but no nested event loop

@@ -1,17 +1,34 @@
 #include "app/appsetup.h"
+#include "app/cmdline.h"
 #include "app/paths.h"
+#include "app/pictures.h"
 #include "app/singleinstance.h"
 #include "app/vardel.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
+
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
+    // Answered before the application object exists: a console without a
+    // display can ask too.
+    QStringList given;
+    for (int i = 0; i < argc; ++i)
+        given.append(QString::fromLocal8Bit(argv[i]));
+    if (const QString text = information_request(given); !text.isNull()) {
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
     QApplication app(argc, argv);
-    // A program already running in this directory comes forward instead.
-    SingleInstance single_instance(QDir::currentPath());
+    // The menu entry's name: the desktop finds the icon and groups the windows by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VARDEL_APP_ID));
+    // A program already running with the same configuration folder (and so
+    // the same ports and log file) comes forward instead.
+    SingleInstance single_instance(QFileInfo(config_path()).absolutePath());
     if (single_instance.hand_over())
         return 0;
     QStringList args = QApplication::arguments();
@@ -19,7 +36,7 @@ int main(int argc, char **argv)
         args.clear();
     set_dialog_font();
     install_qt_translation();
-    QApplication::setWindowIcon(QIcon(runtime_file(QStringLiteral("Icons/AppIcon.ico"))));
+    QApplication::setWindowIcon(sized_icon(QStringLiteral("Icons/AppIcon.ico")));
 
     const bool tray = vardel::tray_available();
     // With a tray, closing a side window while the main window sits in the

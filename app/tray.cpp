@@ -1,4 +1,4 @@
-#include "app/paths.h"
+#include "app/pictures.h"
 #include "app/settings.h"
 #include "app/vardel.h"
 
@@ -49,7 +49,7 @@ void vardel::set_tray_picture(const QString &file)
     static QHash<QString, QIcon> loaded;
     auto known = loaded.find(file);
     if (known == loaded.end())
-        known = loaded.insert(file, QIcon(runtime_file(file)));
+        known = loaded.insert(file, sized_icon(file));
     tray_icon->setIcon(*known);
 }
 

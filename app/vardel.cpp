@@ -43,6 +43,7 @@ vardel::vardel(const QStringList &command_args, QWidget *parent)
     start_data_age_timer();
     start_silence_timer();
     build_alerts();
+    build_autostart();
     build_input_channels();
     open_input_channel();
     build_polling();
@@ -102,11 +103,16 @@ void vardel::connect_menu_actions()
 
 void vardel::read_config_file()
 {
-    QFile config(config_file_name);
+    QFile config(config_path());
     if (config.open(QIODevice::ReadOnly | QIODevice::Text)) {
         get_config_section(config);
         return;
     }
+    // No file at all is a first start: the connection dialog follows the
+    // message. The log (and what else lives beside the configuration) can be
+    // written before the first save makes the file.
+    const bool first_start = !config.exists();
+    make_config_folder();
     // The user has to find the file the message is about.
     const QString path = full_path(config.fileName());
     const QString line =
@@ -116,7 +122,11 @@ void vardel::read_config_file()
                 tr("Die Konfigurationsdatei konnte nicht geöffnet werden\nEs wird die "
                    "Standartkonfiguration verwendet")
                     + '\n' + path,
-                [this, line] { write_debug_window(line); });
+                [this, line, first_start] {
+                    write_debug_window(line);
+                    if (first_start) // once the window is built and the box closed
+                        QTimer::singleShot(0, this, &vardel::open_first_dialog);
+                });
     check_config = false;
 }
 

@@ -21,6 +21,7 @@
 
 #include <functional>
 
+class Dialog;
 class QAction;
 class QCloseEvent;
 class QFile;
@@ -179,6 +180,16 @@ public:
     QAction *action_alerts = nullptr;
     void build_alerts();
     void switch_alerts(bool on);
+    // Einstellungen > Mit der Anmeldung starten: ticked while the autostart
+    // entry exists.
+    QAction *action_autostart = nullptr;
+    void build_autostart();
+    void switch_autostart(bool on);
+    // A first start without any config.txt opens the connection dialog, so
+    // that the router's address can be entered and saved.
+    void open_first_dialog();
+    // The channel values and the change requests of a connection dialog.
+    void prepare_dialog(Dialog &dialog);
     void alert_tick();
     void show_alert(const Alert &alert);
     // Last tool tip given to the tray icon, so an unchanged one is not set again.

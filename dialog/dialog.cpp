@@ -274,7 +274,7 @@ void Dialog::change_settings()
 
 void Dialog::change_config()
 {
-    const QString path = full_path(config_file_name);
+    const QString path = config_path();
     const QString cannot_open =
         tr("Die Konfigurationsdatei kann nicht geöffnet werden\n Änderungen werden nicht "
            "gespeichert")
@@ -297,7 +297,7 @@ void Dialog::change_config()
 
     // No file yet (a first start): the save makes one that the next start
     // reads, holding every setting the program now runs with.
-    if (!QFileInfo::exists(config_file_name)) {
+    if (!QFileInfo::exists(path)) {
         QString content_new = config_rewrite::new_config(channel, values.first, values.second);
         if (write_config(content_new)) {
             created_config() = path;
@@ -316,7 +316,7 @@ void Dialog::change_config()
         return;
     }
 
-    QFile config_read(config_file_name);
+    QFile config_read(path);
     if (!config_read.open(QIODevice::ReadOnly)) {
         show_message(this, QMessageBox::Critical, tr("Fehler"), cannot_open);
         return;
@@ -364,11 +364,14 @@ QString Dialog::get_comment(QString &line)
 
 bool Dialog::write_config(QString &content_new)
 {
-    if (config_rewrite::write_config_file(config_file_name, content_new))
+    // A first start without a configuration saves into the user's folder,
+    // which may not exist yet.
+    make_config_folder();
+    if (config_rewrite::write_config_file(config_path(), content_new))
         return true;
     show_message(this, QMessageBox::Information, tr("Fehler"),
                  tr("Die Konfigurationsdatei kann nicht geöffnet werden\n Änderungen werden "
                     "nicht gespeichert")
-                     + QLatin1Char('\n') + full_path(config_file_name));
+                     + QLatin1Char('\n') + config_path());
     return false;
 }

@@ -1,4 +1,4 @@
-#include "app/paths.h"
+#include "app/pictures.h"
 #include "app/vardel.h"
 
 #include <QLabel>
@@ -32,11 +32,13 @@ void show_picture(QLabel *label, const QPixmap &picture)
 void vardel::set_arrows(qint64 up, qint64 down)
 {
     if (!arrow_pictures_loaded) {
+        // Drawn for the density of the screen the window opens on.
+        const qreal ratio = devicePixelRatioF();
         for (int n = 1; n <= 3; ++n) {
             arrow_pictures[0][n - 1] =
-                QPixmap(runtime_file(QStringLiteral("data/Pfeilup_%1.png").arg(n)));
+                dense_picture(QStringLiteral("data/Pfeilup_%1.png").arg(n), ratio);
             arrow_pictures[1][n - 1] =
-                QPixmap(runtime_file(QStringLiteral("data/Pfeildown_%1.png").arg(n)));
+                dense_picture(QStringLiteral("data/Pfeildown_%1.png").arg(n), ratio);
         }
         arrow_pictures_loaded = true;
     }

@@ -5,12 +5,26 @@
 void vardel::open_dialog()
 {
     Dialog dialog(this);
+    prepare_dialog(dialog);
+    dialog.exec();
+}
+
+void vardel::open_first_dialog()
+{
+    // Opened without a loop of its own: start-up goes on while it is open.
+    auto *dialog = new Dialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    prepare_dialog(*dialog);
+    dialog->open();
+}
+
+void vardel::prepare_dialog(Dialog &dialog)
+{
     dialog.set_data_input(data_input, ip, udp_port, device_ip, tcp_port, serial_port, baud_rate,
                           check_config);
     connect(&dialog, &Dialog::request_udp_change, this, &vardel::change_udp);
     connect(&dialog, &Dialog::request_tcp_change, this, &vardel::change_tcp);
     connect(&dialog, &Dialog::request_serial_change, this, &vardel::change_serial);
-    dialog.exec();
 }
 
 void vardel::change_udp(QString &input, QString &host, int port_u)

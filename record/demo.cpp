@@ -43,13 +43,13 @@ void vardel::start_demo(bool d)
     label_demo->setStyleSheet(QStringLiteral("QLabel {color : red; }"));
     label_demo->setText(tr("* Demo Modus *"));
 
-    QFile log(log_file_name);
+    QFile log(beside_config(log_file_name));
     if (!log.open(QIODevice::ReadOnly | QIODevice::Text)) {
         // While the demo is stuck every tick comes back here: the box is not
         // opened again while it is still on screen, the debug line repeats.
         message_box(QMessageBox::Critical, tr("Fehler"),
                     tr("Log-Datei konnte nicht geöffnet werden \n Demo wird nicht ausgeführt")
-                        + QLatin1Char('\n') + full_path(log_file_name));
+                        + QLatin1Char('\n') + beside_config(log_file_name));
         write_debug_window(tr("Fehler: Demo Modus kann nicht ausgeführt werden"));
         return;
     }
@@ -59,7 +59,7 @@ void vardel::start_demo(bool d)
     demo_data = split_log_records(text);
     if (demo_data.isEmpty()) {
         message_box(QMessageBox::Critical, tr("Fehler"),
-                    tr("Leere Log-Datei") + QLatin1Char('\n') + full_path(log_file_name));
+                    tr("Leere Log-Datei") + QLatin1Char('\n') + beside_config(log_file_name));
         return;
     }
 

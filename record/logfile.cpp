@@ -38,7 +38,7 @@ void vardel::write_log_file(QString &msg)
     // The sentence goes on to the dispatcher with the tail it was logged with.
     msg += log_entry_tail(msg);
     // Bytes as they stand on disk: the file is opened without text mode.
-    QFile log(log_file_name);
+    QFile log(beside_config(log_file_name));
     bool ok = log.open(QIODevice::WriteOnly | QIODevice::Append);
     if (ok && log.size() > log_size_limit)
         ok = cut_back(log);
@@ -59,7 +59,7 @@ void vardel::stop_recording_after_failure(const QString &reason)
     record = false;
     actionSpeichern->setChecked(false);
     repaint(0, 0, 50, 50); // the red dot goes
-    const QString path = full_path(log_file_name);
+    const QString path = beside_config(log_file_name);
     message_box(QMessageBox::Critical, tr("Fehler"),
                 tr("Log-Datei kann nicht geschrieben werden") + QLatin1Char('\n') + path
                     + QLatin1Char('\n') + reason + QLatin1Char('\n')

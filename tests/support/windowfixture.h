@@ -19,13 +19,22 @@
 
 #include <memory>
 
-// A fresh directory made the working directory; the previous one is the
-// working directory again once the object is gone.
+// A fresh directory made the working directory, with the user's configuration
+// folder inside it (xdg/vardel); the previous ones are in force again once
+// the object is gone.
 class ScratchDir
 {
 public:
-    ScratchDir() { QDir::setCurrent(dir.path()); }
-    ~ScratchDir() { QDir::setCurrent(previous); }
+    ScratchDir()
+    {
+        QDir::setCurrent(dir.path());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("xdg"))));
+    }
+    ~ScratchDir()
+    {
+        QDir::setCurrent(previous);
+        qputenv("XDG_CONFIG_HOME", previous_config_home);
+    }
     ScratchDir(const ScratchDir &) = delete;
     ScratchDir &operator=(const ScratchDir &) = delete;
 
@@ -35,6 +44,7 @@ public:
 
 private:
     QString previous = QDir::currentPath(); // taken before the directory exists
+    QByteArray previous_config_home = qgetenv("XDG_CONFIG_HOME");
     QTemporaryDir dir;
 };
 

@@ -212,8 +212,9 @@ void tst_config::window_reports_missing_file()
     WindowFixture f(WindowFixture::no_config);
     data_input = QStringLiteral("none"); // keep the test off the network
     vardel &w = f.window();
-    // The specified text first, then where the file was looked for.
-    const QString path = QDir::currentPath() + "/config.txt";
+    // The specified text first, then where the file was looked for: with
+    // none in the working directory, the user's configuration folder.
+    const QString path = QDir::currentPath() + "/xdg/vardel/config.txt";
     QCOMPARE(f.recorder().texts(),
              QStringList{"Die Konfigurationsdatei konnte nicht geöffnet werden\nEs wird "
                          "die Standartkonfiguration verwendet\n"

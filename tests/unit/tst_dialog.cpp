@@ -1,6 +1,7 @@
 // The connection dialog: its form, how it is filled from the settings, when
 // saving is possible, what "OK" requests, and saving into config.txt.
 #include "app/config.h"
+#include "app/paths.h"
 #include "dialog/dialog.h"
 #include "testsupport.h"
 #include "windowfixture.h"
@@ -81,13 +82,6 @@ bool write_all(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// Where the dialog writes: config.txt in the working directory, as the
-// messages name it.
-QString config_path()
-{
-    return QDir::currentPath() + QStringLiteral("/config.txt");
 }
 
 const QString bad_port_abc =
