@@ -54,8 +54,7 @@ QString full_path(const QString &file)
 
 QString history_file()
 {
-    const QString log = log_file_name;
-    return log.left(log.lastIndexOf(QLatin1Char('/')) + 1) + history_file_name;
+    return beside_config(history_file_name);
 }
 
 QString history_address()

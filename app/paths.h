@@ -9,8 +9,7 @@ inline constexpr QLatin1String log_file_name("vardel_log.txt");
 // The history store's SQLite file, in the log file's directory.
 inline constexpr QLatin1String history_file_name("vardel_history.sqlite");
 
-// The history's SQLite file: in the log file's directory, wherever the log
-// file's rule puts it.
+// The history's SQLite file: in the log file's directory, beside_config().
 QString history_file();
 // Where the history goes: history_db when it is set, else history_file().
 QString history_address();

@@ -152,7 +152,7 @@ void tst_config::keys_data()
                                  << "router" << QVariant("Wagen 12");
     QTest::newRow("history address default")
         << ""
-        << "history_address" << QVariant("vardel_history.sqlite");
+        << "history_address" << QVariant(beside_config("vardel_history.sqlite"));
     QTest::newRow("history address")
         << "history_db = postgresql://v:pw@db:5433/fleet"
         << "history_address" << QVariant("postgresql://v:pw@db:5433/fleet");

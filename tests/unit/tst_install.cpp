@@ -52,6 +52,7 @@ class tst_install : public QObject
 private slots:
     void config_location_data();
     void config_location();
+    void runtime_files_found();
     void first_start_opens_dialog_and_saves_in_user_folder();
     void config_named_in_help_and_about();
     void autostart_entry_data();
@@ -113,6 +114,23 @@ void tst_install::config_location()
 
     qputenv("HOME", home);
     qputenv("XDG_CONFIG_HOME", config_home);
+}
+
+void tst_install::runtime_files_found()
+{
+    // Beside the program in the build tree; in ../share/vardel once installed
+    // (scripts/check-package runs this from an unpacked package).
+    const QString program_dir = QCoreApplication::applicationDirPath();
+    const QString dir = qEnvironmentVariableIsSet("VARDEL_INSTALLED")
+                            ? QDir::cleanPath(program_dir + "/../share/vardel")
+                            : program_dir;
+    for (const char *name : {"Beschreibung_Vardel.html", "Icons/AppIcon.ico", "Icons/Icon0-44.png",
+                             "data/Pfeilup_2@2x.png", "data/brenwick_logo.png"})
+        QCOMPARE(runtime_file(QLatin1String(name)), dir + '/' + QLatin1String(name));
+    WindowFixture f;
+    vardel &w = f.window();
+    QVERIFY(w.view->toPlainText().contains("Verwendete Konfigurationsdatei"));
+    QVERIFY(!w.label_arr_up->pixmap().isNull());
 }
 
 void tst_install::first_start_opens_dialog_and_saves_in_user_folder()
