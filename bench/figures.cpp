@@ -4,6 +4,7 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "app/vardel.h"
+#include "export.h"
 #include "flood.h"
 #include "inputmix.h"
 
@@ -381,7 +382,8 @@ QStringList figure_groups()
             QStringLiteral("bad_flood_max_stall"),
             QStringLiteral("rss_flood"),
             QStringLiteral("startup"),
-            QStringLiteral("idle_cpu")};
+            QStringLiteral("idle_cpu"),
+            QStringLiteral("export_rate")};
 }
 
 QStringList figures_of(const QString &group)
@@ -407,6 +409,8 @@ bool run_group(const QString &group, const BenchOptions &options)
         return startup(options);
     if (group == QLatin1String("idle_cpu"))
         return idle_cpu(options);
+    if (group == QLatin1String("export_rate"))
+        return export_rate(options);
     return false;
 }
 

@@ -3,15 +3,19 @@
 #pragma once
 
 #include "app/vardel.h"
+#include "display/bands.h"
 
 using ColourOperation = void (vardel::*)(QFrame *);
 
-// Bands 1 and 2 are red, 3 yellow, 4 to 6 green.
 inline ColourOperation band_colour(int band)
 {
-    if (band <= 2)
+    switch (band_colour_of(band)) {
+    case BandColour::red:
         return &vardel::set_red;
-    if (band == 3)
+    case BandColour::yellow:
         return &vardel::set_yellow;
+    case BandColour::green:
+        break;
+    }
     return &vardel::set_green;
 }

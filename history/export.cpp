@@ -1,0 +1,731 @@
+#include "history/export.h"
+
+#include "app/paths.h"
+
+#include <QFileInfo>
+#include <QIODevice>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+
+namespace history {
+
+std::optional<ExportFormat> export_format_named(const QString &name)
+{
+    for (ExportFormat format :
+         {ExportFormat::csv, ExportFormat::gpx, ExportFormat::geojson, ExportFormat::kml})
+        if (name == QLatin1String(export_format_name(format)))
+            return format;
+    return std::nullopt;
+}
+
+const char *export_format_name(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::csv:
+        return "csv";
+    case ExportFormat::gpx:
+        return "gpx";
+    case ExportFormat::geojson:
+        return "geojson";
+    case ExportFormat::kml:
+        return "kml";
+    }
+    return "csv";
+}
+
+ExportRange period_range(ExportPeriod period, const QDateTime &now)
+{
+    ExportRange range;
+    const qint64 now_ms = now.toMSecsSinceEpoch();
+    switch (period) {
+    case ExportPeriod::last_hour:
+        range.from_ms = now_ms - 3600 * 1000;
+        break;
+    case ExportPeriod::today:
+        range.from_ms = now.toLocalTime().date().startOfDay().toMSecsSinceEpoch();
+        break;
+    case ExportPeriod::seven_days:
+        range.from_ms = now_ms - 7 * 86400 * qint64(1000);
+        break;
+    case ExportPeriod::all:
+        return range;
+    }
+    range.to_ms = now_ms;
+    return range;
+}
+
+QSqlDatabase open_for_export(const DbAddress &address, const QString &connection_name,
+                             QString *error)
+{
+    if (address.dialect == Dialect::postgres) {
+        QSqlDatabase db = open_database(address, connection_name, error);
+        if (!db.isOpen() && error)
+            *error = QStringLiteral("Datenbank %1 nicht erreichbar: %2")
+                         .arg(shown_address(address), *error);
+        return db;
+    }
+    close_database(connection_name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name);
+    if (!QFileInfo(address.file).isFile()) {
+        if (error)
+            *error =
+                QStringLiteral("Keine Verlaufsdatenbank gefunden: %1").arg(full_path(address.file));
+        return db;
+    }
+    db.setDatabaseName(address.file);
+    // The store may be writing meanwhile: wait for its transaction, never
+    // change the file.
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open() && error)
+        *error = QStringLiteral("Verlaufsdatenbank %1 nicht lesbar: %2")
+                     .arg(full_path(address.file), db.lastError().text());
+    return db;
+}
+
+namespace {
+
+// Buffered output: the device sees large blocks, never one per field.
+class Out
+{
+public:
+    explicit Out(QIODevice &device)
+        : device(device)
+    {
+        buffer.reserve(block + 4096);
+    }
+
+    void put(char c) { buffer.append(c); }
+    void put(const char *text) { buffer.append(text); }
+    void put(const QByteArray &bytes) { buffer.append(bytes); }
+    void put_number(double value)
+    {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+        buffer.append(text, end - text);
+    }
+    void put_integer(qint64 value)
+    {
+        char text[24];
+        const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+        buffer.append(text, end - text);
+    }
+    // 2026-12-13T05:17:11.000Z
+    void put_time(qint64 ms);
+
+    // Once a row is complete: hands a full block to the device.
+    bool row_done()
+    {
+        if (buffer.size() >= block)
+            return flush();
+        return !failed;
+    }
+    bool flush()
+    {
+        if (!failed && !buffer.isEmpty() && device.write(buffer) != buffer.size())
+            failed = true;
+        buffer.resize(0); // keeps the allocation for the next block
+        return !failed;
+    }
+    QString error() const { return device.errorString(); }
+
+private:
+    static constexpr qsizetype block = 1 << 16;
+    QIODevice &device;
+    QByteArray buffer;
+    bool failed = false;
+    // The date part of the last time written, for rows of the same day.
+    qint64 cached_day = std::numeric_limits<qint64>::min();
+    char day_text[11] = {};
+};
+
+void put_digits(char *at, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = char('0' + value % 10);
+        value /= 10;
+    }
+}
+
+void Out::put_time(qint64 ms)
+{
+    qint64 day = ms / 86400000;
+    qint64 in_day = ms % 86400000;
+    if (in_day < 0) {
+        in_day += 86400000;
+        --day;
+    }
+    if (day != cached_day) {
+        // Civil date from days since 1970-01-01 (proleptic Gregorian).
+        const qint64 z = day + 719468;
+        const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+        const qint64 doe = z - era * 146097;
+        const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const qint64 mp = (5 * doy + 2) / 153;
+        const int d = int(doy - (153 * mp + 2) / 5 + 1);
+        const int m = int(mp < 10 ? mp + 3 : mp - 9);
+        const int y = int(yoe + era * 400 + (m <= 2));
+        put_digits(day_text, std::clamp(y, 0, 9999), 4);
+        day_text[4] = '-';
+        put_digits(day_text + 5, m, 2);
+        day_text[7] = '-';
+        put_digits(day_text + 8, d, 2);
+        day_text[10] = 'T';
+        cached_day = day;
+    }
+    char text[24];
+    std::copy(day_text, day_text + 11, text);
+    const int s = int(in_day / 1000);
+    put_digits(text + 11, s / 3600, 2);
+    text[13] = ':';
+    put_digits(text + 14, s / 60 % 60, 2);
+    text[16] = ':';
+    put_digits(text + 17, s % 60, 2);
+    text[19] = '.';
+    put_digits(text + 20, int(in_day % 1000), 3);
+    text[23] = 'Z';
+    buffer.append(text, sizeof text);
+}
+
+// Text for XML element content and attributes. Characters XML 1.0 does not
+// allow at all (control characters, U+FFFE, U+FFFF) are left out.
+QByteArray xml_text(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() + 16);
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8.at(i);
+        switch (c) {
+        case '&':
+            out.append("&amp;");
+            continue;
+        case '<':
+            out.append("&lt;");
+            continue;
+        case '>':
+            out.append("&gt;");
+            continue;
+        case '"':
+            out.append("&quot;");
+            continue;
+        case '\'':
+            out.append("&apos;");
+            continue;
+        default:
+            break;
+        }
+        const auto u = uchar(c);
+        if (u < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            continue;
+        if (u == 0xef && i + 2 < utf8.size() && uchar(utf8.at(i + 1)) == 0xbf
+            && (uchar(utf8.at(i + 2)) & 0xfe) == 0xbe) {
+            i += 2;
+            continue;
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+// A JSON string with its quotes.
+QByteArray json_string(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() + 8);
+    out.append('"');
+    for (const char c : utf8) {
+        if (c == '"' || c == '\\') {
+            out.append('\\');
+            out.append(c);
+        } else if (uchar(c) < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out.append("\\u00");
+            out.append(hex[uchar(c) >> 4]);
+            out.append(hex[uchar(c) & 15]);
+        } else {
+            out.append(c);
+        }
+    }
+    out.append('"');
+    return out;
+}
+
+// A CSV field; quoted when it holds a separator, a quote, a line end or
+// blanks at its ends, which some readers would drop.
+QByteArray csv_field(const QString &text)
+{
+    QByteArray utf8 = text.toUtf8();
+    const bool quote = utf8.contains(',') || utf8.contains('"') || utf8.contains('\n')
+                       || utf8.contains('\r') || utf8.startsWith(' ') || utf8.endsWith(' ');
+    if (!quote)
+        return utf8;
+    utf8.replace("\"", "\"\"");
+    return '"' + utf8 + '"';
+}
+
+// The escaped form of the last text seen: router, mode and state change
+// seldom between rows.
+class EscapedText
+{
+public:
+    explicit EscapedText(QByteArray (*escape)(const QString &))
+        : escape(escape)
+    {}
+    const QByteArray &of(const QVariant &value)
+    {
+        QString text = value.toString();
+        if (!valid || text != last) {
+            last = std::move(text);
+            escaped = escape(last);
+            valid = true;
+        }
+        return escaped;
+    }
+
+private:
+    QByteArray (*escape)(const QString &);
+    QString last;
+    QByteArray escaped;
+    bool valid = false;
+};
+
+bool missing(const QVariant &value)
+{
+    return value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty());
+}
+
+// A finite number, or nothing: JSON and XML have no NaN.
+std::optional<double> number_of(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+class Writer
+{
+public:
+    explicit Writer(Out &out)
+        : out(out)
+    {}
+    virtual ~Writer() = default;
+    // The reading columns the writer reads, in select order.
+    virtual QStringList columns() const = 0;
+    // Only readings with a position go into the file.
+    virtual bool positions_only() const { return true; }
+    virtual void begin() = 0;
+    virtual void row(const QSqlQuery &query) = 0;
+    virtual void end() = 0;
+
+protected:
+    Out &out;
+};
+
+// Select order of the map formats.
+enum MapColumn { m_router, m_time, m_lat, m_lon, m_rx, m_mode, m_state, m_sat };
+const QStringList map_columns = {QStringLiteral("router"),   QStringLiteral("t_ms"),
+                                 QStringLiteral("lat"),      QStringLiteral("lon"),
+                                 QStringLiteral("rx_level"), QStringLiteral("mode"),
+                                 QStringLiteral("state"),    QStringLiteral("satellites")};
+
+class CsvWriter : public Writer
+{
+public:
+    using Writer::Writer;
+    QStringList columns() const override { return column_names(reading_columns()); }
+    bool positions_only() const override { return false; }
+    void begin() override
+    {
+        const QList<Column> &all = reading_columns();
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (i)
+                out.put(',');
+            // The time is written as a date and time, not as milliseconds.
+            out.put(qstrcmp(all[i].name, "t_ms") == 0 ? "time" : all[i].name);
+        }
+        out.put('\n');
+        for (qsizetype i = 0; i < all.size(); ++i)
+            texts.emplace_back(csv_field);
+    }
+    void row(const QSqlQuery &query) override
+    {
+        const QList<Column> &all = reading_columns();
+        for (int i = 0; i < int(all.size()); ++i) {
+            if (i)
+                out.put(',');
+            const QVariant value = query.value(i);
+            if (value.isNull())
+                continue;
+            if (qstrcmp(all[i].name, "t_ms") == 0) {
+                out.put_time(value.toLongLong());
+                continue;
+            }
+            switch (all[i].type) {
+            case ColumnType::text:
+                out.put(texts[size_t(i)].of(value));
+                break;
+            case ColumnType::real:
+                if (const auto number = number_of(value))
+                    out.put_number(*number);
+                break;
+            case ColumnType::int64:
+            case ColumnType::int32:
+                out.put_integer(value.toLongLong());
+                break;
+            }
+        }
+        out.put('\n');
+    }
+    void end() override {}
+
+private:
+    std::vector<EscapedText> texts;
+};
+
+class GpxWriter : public Writer
+{
+public:
+    using Writer::Writer;
+    QStringList columns() const override { return map_columns; }
+    void begin() override
+    {
+        out.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<gpx version=\"1.1\" creator=\"Vardel\" "
+                "xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                "xmlns:vardel=\"urn:vardel:history:1\">\n");
+    }
+    void row(const QSqlQuery &query) override
+    {
+        const QVariant router_value = query.value(m_router);
+        const qint64 t = query.value(m_time).toLongLong();
+        if (!open || router_value.toString() != router) {
+            if (open)
+                out.put("</trkseg></trk>\n");
+            router = router_value.toString();
+            out.put("<trk><name>");
+            out.put(xml_text(router));
+            out.put("</name><trkseg>\n");
+            open = true;
+        } else if (t - last_t > segment_gap_ms) {
+            out.put("</trkseg><trkseg>\n");
+        }
+        last_t = t;
+        out.put("<trkpt lat=\"");
+        out.put_number(number_of(query.value(m_lat)).value_or(0));
+        out.put("\" lon=\"");
+        out.put_number(number_of(query.value(m_lon)).value_or(0));
+        out.put("\"><time>");
+        out.put_time(t);
+        out.put("</time>");
+        const QVariant sat = query.value(m_sat);
+        if (!sat.isNull()) {
+            out.put("<sat>");
+            out.put_integer(std::max<qint64>(0, sat.toLongLong()));
+            out.put("</sat>");
+        }
+        const auto rx = number_of(query.value(m_rx));
+        // A missing text comes out empty.
+        const QByteArray &mode = mode_text.of(query.value(m_mode));
+        const QByteArray &state = state_text.of(query.value(m_state));
+        if (rx || !mode.isEmpty() || !state.isEmpty()) {
+            out.put("<extensions>");
+            if (rx) {
+                out.put("<vardel:rx_level>");
+                out.put_number(*rx);
+                out.put("</vardel:rx_level>");
+            }
+            if (!mode.isEmpty()) {
+                out.put("<vardel:mode>");
+                out.put(mode);
+                out.put("</vardel:mode>");
+            }
+            if (!state.isEmpty()) {
+                out.put("<vardel:state>");
+                out.put(state);
+                out.put("</vardel:state>");
+            }
+            out.put("</extensions>");
+        }
+        out.put("</trkpt>\n");
+    }
+    void end() override
+    {
+        if (open)
+            out.put("</trkseg></trk>\n");
+        out.put("</gpx>\n");
+    }
+
+private:
+    bool open = false;
+    QString router;
+    qint64 last_t = 0;
+    EscapedText mode_text{xml_text};
+    EscapedText state_text{xml_text};
+};
+
+class GeoJsonWriter : public Writer
+{
+public:
+    using Writer::Writer;
+    QStringList columns() const override
+    {
+        QStringList names = column_names(reading_columns());
+        names.removeOne(QStringLiteral("lat"));
+        names.removeOne(QStringLiteral("lon"));
+        return names << QStringLiteral("lat") << QStringLiteral("lon");
+    }
+    void begin() override
+    {
+        out.put("{\"type\":\"FeatureCollection\",\"features\":[\n");
+        for (const Column &column : reading_columns()) {
+            const bool time = qstrcmp(column.name, "t_ms") == 0;
+            if (qstrcmp(column.name, "lat") == 0 || qstrcmp(column.name, "lon") == 0)
+                continue;
+            properties.push_back(
+                {column.type, time,
+                 "\"" + QByteArray(time ? "time" : column.name) + "\":", EscapedText(json_string)});
+        }
+    }
+    void row(const QSqlQuery &query) override
+    {
+        const int lat = int(properties.size());
+        out.put(first ? "" : ",\n");
+        first = false;
+        out.put("{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[");
+        out.put_number(number_of(query.value(lat + 1)).value_or(0));
+        out.put(',');
+        out.put_number(number_of(query.value(lat)).value_or(0));
+        out.put("]},\"properties\":{");
+        for (int i = 0; i < lat; ++i) {
+            Property &p = properties[size_t(i)];
+            if (i)
+                out.put(',');
+            out.put(p.key);
+            const QVariant value = query.value(i);
+            if (missing(value)) {
+                out.put("null");
+            } else if (p.time) {
+                out.put('"');
+                out.put_time(value.toLongLong());
+                out.put('"');
+            } else if (p.type == ColumnType::text) {
+                out.put(p.text.of(value));
+            } else if (p.type == ColumnType::real) {
+                const auto number = number_of(value);
+                if (number)
+                    out.put_number(*number);
+                else
+                    out.put("null");
+            } else {
+                out.put_integer(value.toLongLong());
+            }
+        }
+        out.put("}}");
+    }
+    void end() override { out.put("\n]}\n"); }
+
+private:
+    struct Property
+    {
+        ColumnType type;
+        bool time;
+        QByteArray key;
+        EscapedText text;
+    };
+    std::vector<Property> properties;
+    bool first = true;
+};
+
+class KmlWriter : public Writer
+{
+public:
+    KmlWriter(Out &out, const BandLimits &limits)
+        : Writer(out)
+        , limits(limits)
+    {}
+    QStringList columns() const override { return map_columns; }
+    void begin() override
+    {
+        out.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n"
+                "<name>Vardel</name>\n");
+        // Colours as aabbggrr: the bars' red, yellow and green; grey where
+        // the level is missing or outside every band.
+        for (int band = 0; band <= 6; ++band) {
+            const char *colour = "ff9e9e9e";
+            if (band > 0) {
+                switch (band_colour_of(band)) {
+                case BandColour::red:
+                    colour = "ff0000ff";
+                    break;
+                case BandColour::yellow:
+                    colour = "ff00ffff";
+                    break;
+                case BandColour::green:
+                    colour = "ff00c000";
+                    break;
+                }
+            }
+            out.put("<Style id=\"band");
+            out.put_integer(band);
+            out.put("\"><IconStyle><color>");
+            out.put(colour);
+            out.put("</color><scale>0.6</scale></IconStyle></Style>\n");
+        }
+    }
+    void row(const QSqlQuery &query) override
+    {
+        const QVariant router_value = query.value(m_router);
+        if (!open || router_value.toString() != router) {
+            if (open)
+                out.put("</Folder>\n");
+            router = router_value.toString();
+            out.put("<Folder><name>");
+            out.put(xml_text(router));
+            out.put("</name>\n");
+            open = true;
+        }
+        const auto rx = number_of(query.value(m_rx));
+        out.put("<Placemark>");
+        if (rx) {
+            out.put("<name>");
+            out.put_number(*rx);
+            out.put(" dBm</name>");
+        }
+        out.put("<TimeStamp><when>");
+        out.put_time(query.value(m_time).toLongLong());
+        out.put("</when></TimeStamp><styleUrl>#band");
+        out.put_integer(rx ? signal_band(*rx, limits) : 0);
+        out.put("</styleUrl>");
+        const QByteArray &mode = mode_text.of(query.value(m_mode));
+        const QByteArray &state = state_text.of(query.value(m_state));
+        if (!mode.isEmpty() || !state.isEmpty()) {
+            out.put("<description>");
+            out.put(mode);
+            if (!mode.isEmpty() && !state.isEmpty())
+                out.put(", ");
+            out.put(state);
+            out.put("</description>");
+        }
+        out.put("<Point><coordinates>");
+        out.put_number(number_of(query.value(m_lon)).value_or(0));
+        out.put(',');
+        out.put_number(number_of(query.value(m_lat)).value_or(0));
+        out.put("</coordinates></Point></Placemark>\n");
+    }
+    void end() override
+    {
+        if (open)
+            out.put("</Folder>\n");
+        out.put("</Document>\n</kml>\n");
+    }
+
+private:
+    BandLimits limits;
+    bool open = false;
+    QString router;
+    EscapedText mode_text{xml_text};
+    EscapedText state_text{xml_text};
+};
+
+std::unique_ptr<Writer> writer_for(ExportFormat format, Out &out, const BandLimits &limits)
+{
+    switch (format) {
+    case ExportFormat::csv:
+        return std::make_unique<CsvWriter>(out);
+    case ExportFormat::gpx:
+        return std::make_unique<GpxWriter>(out);
+    case ExportFormat::geojson:
+        return std::make_unique<GeoJsonWriter>(out);
+    case ExportFormat::kml:
+        return std::make_unique<KmlWriter>(out, limits);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ExportOutcome export_readings(const QSqlDatabase &db, const ExportRange &range, ExportFormat format,
+                              const BandLimits &limits, QIODevice &device,
+                              const std::atomic<bool> *cancel)
+{
+    ExportOutcome outcome;
+    Out out(device);
+    const std::unique_ptr<Writer> writer = writer_for(format, out, limits);
+
+    // Every value reaches the statement bound, never as SQL text.
+    QStringList where;
+    QVariantList values;
+    if (!range.routers.isEmpty()) {
+        QStringList marks;
+        for (const QString &router : range.routers) {
+            marks << QStringLiteral("?");
+            values << router;
+        }
+        where << QStringLiteral("router IN (%1)").arg(marks.join(QLatin1Char(',')));
+    }
+    if (range.from_ms) {
+        where << QStringLiteral("t_ms >= ?");
+        values << *range.from_ms;
+    }
+    if (range.to_ms) {
+        where << QStringLiteral("t_ms <= ?");
+        values << *range.to_ms;
+    }
+    if (writer->positions_only())
+        where << QStringLiteral("lat IS NOT NULL AND lon IS NOT NULL");
+    QString sql =
+        QStringLiteral("SELECT %1 FROM %2")
+            .arg(writer->columns().join(QStringLiteral(", ")), QLatin1String(readings_table));
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY router, t_ms");
+
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        outcome.error = QStringLiteral("Abfrage nicht möglich: ") + query.lastError().text();
+        return outcome;
+    }
+    for (const QVariant &value : std::as_const(values))
+        query.addBindValue(value);
+    if (!query.exec()) {
+        outcome.error = QStringLiteral("Abfrage fehlgeschlagen: ") + query.lastError().text();
+        return outcome;
+    }
+    writer->begin();
+    while (query.next()) {
+        writer->row(query);
+        ++outcome.rows;
+        if (!out.row_done())
+            break;
+        if (cancel && (outcome.rows & 1023) == 0 && cancel->load(std::memory_order_relaxed)) {
+            outcome.error = QStringLiteral("Export abgebrochen");
+            return outcome;
+        }
+    }
+    if (query.lastError().isValid()) {
+        outcome.error = QStringLiteral("Lesen fehlgeschlagen: ") + query.lastError().text();
+        return outcome;
+    }
+    writer->end();
+    if (!out.flush()) {
+        outcome.error = QStringLiteral("Schreiben fehlgeschlagen: ") + out.error();
+        return outcome;
+    }
+    outcome.ok = true;
+    return outcome;
+}
+
+} // namespace history

@@ -1,0 +1,542 @@
+// Coverage export: every format read back by the program that users feed it
+// to (gpsbabel for GPX and KML, ogrinfo for GeoJSON, Qt's XML and JSON
+// readers for names), CSV fields, track segments, ranges, hostile router
+// names, and the command line of vardel-export.
+#include "app/settings.h"
+#include "history/database.h"
+#include "history/export.h"
+#include "history/schema.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+using history::ExportFormat;
+using history::Reading;
+
+namespace {
+
+const qint64 t0 = 1765584000000; // 2025-12-13T00:00:00Z
+
+Reading reading(const QString &router, qint64 second, bool position = true)
+{
+    Reading r;
+    r.router = router;
+    r.t_ms = t0 + second * 1000;
+    r.rx_level = -60.5 - double(second % 40);
+    r.mode = QStringLiteral("LTE");
+    r.state = QStringLiteral("registered");
+    r.temperature = 41.25;
+    r.voltage = 12.5;
+    r.up_bytes = 100 + second;
+    r.down_bytes = 2000 + second;
+    if (position) {
+        r.lat = 47.25 + double(second) * 1e-4;
+        r.lon = -8.5 - double(second) * 1e-4;
+    }
+    r.satellites = 7;
+    r.channel = QStringLiteral("udp");
+    return r;
+}
+
+QVariant or_null(const QString &text)
+{
+    return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+}
+
+template <typename T> QVariant or_null(const std::optional<T> &value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant(QMetaType::fromType<T>());
+}
+
+// Rows go in through the store's own statement.
+bool fill(const QString &file, const QList<Reading> &readings)
+{
+    const QString connection = QStringLiteral("tst_export_fill");
+    bool ok = false;
+    {
+        history::DbAddress address;
+        address.file = file;
+        QSqlDatabase db = history::open_database(address, connection);
+        QSqlQuery insert(db);
+        ok = db.isOpen()
+             && insert.prepare(history::upsert_sql(
+                 history::Dialect::sqlite, history::readings_table, history::reading_columns()));
+        db.transaction();
+        for (const Reading &r : readings) {
+            if (!ok)
+                break;
+            for (const QVariant &value :
+                 {QVariant(r.router), QVariant(r.t_ms), or_null(r.rx_level), or_null(r.mode),
+                  or_null(r.state), or_null(r.temperature), or_null(r.voltage), or_null(r.up_bytes),
+                  or_null(r.down_bytes), or_null(r.lat), or_null(r.lon), or_null(r.satellites),
+                  or_null(r.channel)})
+                insert.addBindValue(value);
+            ok = insert.exec();
+        }
+        ok = db.commit() && ok;
+    }
+    history::close_database(connection);
+    return ok;
+}
+
+struct Exported
+{
+    bool ok = false;
+    qint64 rows = 0;
+    QByteArray bytes;
+    QString error;
+};
+
+Exported export_file(const QString &db_file, ExportFormat format, const QString &out_file,
+                     const history::ExportRange &range = {})
+{
+    Exported result;
+    const QString connection = QStringLiteral("tst_export_read");
+    {
+        history::DbAddress address;
+        address.file = db_file;
+        QSqlDatabase db = history::open_for_export(address, connection, &result.error);
+        QFile out(out_file);
+        if (db.isOpen() && out.open(QIODevice::WriteOnly)) {
+            const history::ExportOutcome outcome =
+                history::export_readings(db, range, format, band_limits(), out);
+            result.ok = outcome.ok;
+            result.rows = outcome.rows;
+            result.error += outcome.error;
+        }
+    }
+    history::close_database(connection);
+    QFile in(out_file);
+    if (in.open(QIODevice::ReadOnly))
+        result.bytes = in.readAll();
+    return result;
+}
+
+QString run(const QString &program, const QStringList &args, int *exit_code = nullptr,
+            const QString &dir = QString())
+{
+    QProcess process;
+    if (!dir.isEmpty())
+        process.setWorkingDirectory(dir);
+    process.start(program, args);
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("(did not finish)");
+    if (exit_code)
+        *exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+// Points gpsbabel reads: unicsv prints a header line and one line per point.
+int gpsbabel_points(const char *format, const QString &file, bool tracks)
+{
+    QStringList args;
+    if (tracks)
+        args << QStringLiteral("-t");
+    args << QStringLiteral("-i") << QLatin1String(format) << QStringLiteral("-f") << file
+         << QStringLiteral("-o") << QStringLiteral("unicsv") << QStringLiteral("-F")
+         << QStringLiteral("-");
+    int code = -1;
+    const QString out = run(QStringLiteral("gpsbabel"), args, &code);
+    if (code != 0)
+        return -1;
+    return int(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size()) - 1;
+}
+
+// RFC 4180 records: quoted fields may hold separators, quotes and line ends.
+QList<QStringList> parse_csv(const QByteArray &bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"'))
+                field += text.at(++i);
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                field += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            record << field;
+            field.clear();
+        } else if (c == QLatin1Char('\n')) {
+            records << (record << field);
+            record.clear();
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    return records;
+}
+
+// Track names and segments as an XML reader sees them.
+struct GpxShape
+{
+    QStringList tracks;
+    int segments = 0;
+    QString error;
+};
+
+GpxShape gpx_shape(const QByteArray &bytes)
+{
+    GpxShape shape;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("trkseg"))
+            ++shape.segments;
+        else if (xml.name() == QLatin1String("name"))
+            shape.tracks << xml.readElementText();
+    }
+    if (xml.hasError())
+        shape.error = xml.errorString();
+    return shape;
+}
+
+// What the XML and CSV writers leave of a name: XML 1.0 has no control
+// characters.
+QString xml_form(const QString &name)
+{
+    QString out;
+    for (const QChar c : name)
+        if (c.unicode() >= 0x20 || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+            out += c;
+    return out;
+}
+
+} // namespace
+
+class tst_export : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QString tool() const { return QStringLiteral(VARDEL_BIN_DIR "/vardel-export"); }
+
+private slots:
+    void init() { reset_settings(); }
+
+    void formats_read_by_their_consumers_data();
+    void formats_read_by_their_consumers();
+    void csv_columns_nulls_and_decimal_points();
+    void segments_ranges_and_routers_data();
+    void segments_ranges_and_routers();
+    void kml_colours_follow_configured_bands();
+    void command_line_data();
+    void command_line();
+    void command_line_writes_file_whole();
+};
+
+void tst_export::formats_read_by_their_consumers_data()
+{
+    QTest::addColumn<QString>("router");
+    QTest::newRow("plain") << QStringLiteral("bus-17");
+    QTest::newRow("quotes") << QStringLiteral("Bus \"17\" 'Nord'");
+    QTest::newRow("markup") << QStringLiteral("<trk>&amp;</name> & <![CDATA[");
+    QTest::newRow("separators") << QStringLiteral("a,b;c\t\"d\",");
+    QTest::newRow("line ends") << QStringLiteral("eins\nzwei\r\ndrei");
+    QTest::newRow("control") << QStringLiteral("null\x01glocke\x07 \\u0000 }]");
+    QTest::newRow("non-ascii") << QStringLiteral("Größe ✓ 🚌");
+}
+
+// Two routers, 20 readings each, 3 of them without a position: the map
+// formats hold 34 points, CSV all 40 rows.
+void tst_export::formats_read_by_their_consumers()
+{
+    QFETCH(QString, router);
+    const QString db = path(QStringLiteral("consumers.sqlite"));
+    QFile::remove(db);
+    QList<Reading> readings;
+    for (const QString &name : {router, QStringLiteral("zweiter")})
+        for (int s = 0; s < 20; ++s)
+            readings << reading(name, s, s % 7 != 3);
+    QVERIFY(fill(db, readings));
+    const int points = 34;
+
+    const QString gpx = path(QStringLiteral("out.gpx"));
+    Exported out = export_file(db, ExportFormat::gpx, gpx);
+    QVERIFY2(out.ok, qPrintable(out.error));
+    QCOMPARE(out.rows, points);
+    QCOMPARE(gpsbabel_points("gpx", gpx, true), points);
+    const GpxShape shape = gpx_shape(out.bytes);
+    QVERIFY2(shape.error.isEmpty(), qPrintable(shape.error));
+    QCOMPARE(shape.tracks.size(), 2);
+    QVERIFY(shape.tracks.contains(xml_form(router)));
+
+    const QString kml = path(QStringLiteral("out.kml"));
+    out = export_file(db, ExportFormat::kml, kml);
+    QVERIFY2(out.ok, qPrintable(out.error));
+    QCOMPARE(gpsbabel_points("kml", kml, false), points);
+    QVERIFY(gpx_shape(out.bytes).error.isEmpty());
+
+    const QString geojson = path(QStringLiteral("out.geojson"));
+    out = export_file(db, ExportFormat::geojson, geojson);
+    QVERIFY2(out.ok, qPrintable(out.error));
+    int code = -1;
+    const QString info = run(QStringLiteral("ogrinfo"),
+                             {QStringLiteral("-al"), QStringLiteral("-so"), geojson}, &code);
+    QCOMPARE(code, 0);
+    QVERIFY2(info.contains(QStringLiteral("Feature Count: %1").arg(points)), qPrintable(info));
+    for (const char *field :
+         {"router: String", "time: DateTime", "rx_level: Real", "mode: String", "state: String",
+          "temperature: Real", "up_bytes: Integer", "satellites: Integer", "channel: String"})
+        QVERIFY2(info.contains(QLatin1String(field)), field);
+    QJsonParseError error{};
+    const QJsonDocument json = QJsonDocument::fromJson(out.bytes, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonObject first = json[QStringLiteral("features")].toArray().first().toObject();
+    QCOMPARE(first[QStringLiteral("properties")][QStringLiteral("router")].toString(),
+             std::min(router, QStringLiteral("zweiter")));
+
+    const QString csv = path(QStringLiteral("out.csv"));
+    out = export_file(db, ExportFormat::csv, csv);
+    QVERIFY2(out.ok, qPrintable(out.error));
+    const QList<QStringList> records = parse_csv(out.bytes);
+    QCOMPARE(records.size(), 41);
+    int named = 0;
+    for (const QStringList &record : records) {
+        QCOMPARE(record.size(), 13);
+        named += record.first() == router;
+    }
+    QCOMPARE(named, 20);
+}
+
+void tst_export::csv_columns_nulls_and_decimal_points()
+{
+    // A locale with decimal commas must not reach the numbers.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString db = path(QStringLiteral("csv.sqlite"));
+    Reading bare;
+    bare.router = QStringLiteral("r");
+    bare.t_ms = t0 + 1500;
+    QVERIFY(fill(db, {reading(QStringLiteral("r"), 0), bare}));
+    const Exported out = export_file(db, ExportFormat::csv, path(QStringLiteral("csv.csv")));
+    QVERIFY2(out.ok, qPrintable(out.error));
+    QLocale::setDefault(QLocale::c());
+    const QList<QStringList> records = parse_csv(out.bytes);
+    QCOMPARE(records.size(), 3);
+    QCOMPARE(records[0].join(QLatin1Char(',')),
+             QStringLiteral("router,time,rx_level,mode,state,temperature,voltage,up_bytes,"
+                            "down_bytes,lat,lon,satellites,channel"));
+    QCOMPARE(records[1].join(QLatin1Char(',')),
+             QStringLiteral("r,2025-12-13T00:00:00.000Z,-60.5,LTE,registered,41.25,12.5,100,2000,"
+                            "47.25,-8.5,7,udp"));
+    // Nothing arrived but the key: every other field is empty, not 0.
+    QCOMPARE(records[2].join(QLatin1Char(',')),
+             QStringLiteral("r,2025-12-13T00:00:01.500Z,,,,,,,,,,,"));
+}
+
+void tst_export::segments_ranges_and_routers_data()
+{
+    QTest::addColumn<QList<int>>("seconds");  // readings of router "a"; negative: no position
+    QTest::addColumn<QStringList>("routers"); // routers asked for
+    QTest::addColumn<qint64>("from");         // seconds, -1 for none
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("segments");
+
+    const QList<int> run = {0, 1, 2, 3, 13, 24, 25};
+    QTest::newRow("10 s continue, 11 s breaks")
+        << run << QStringList() << qint64(-1) << qint64(-1) << 7 + 3 << 2 + 1;
+    QTest::newRow("no position in between") << QList<int>{0, 1, -2, -3, 4, 5} << QStringList()
+                                            << qint64(-1) << qint64(-1) << 4 + 3 << 1 + 1;
+    QTest::newRow("long stretch without position")
+        << QList<int>{0, -1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, 12} << QStringList()
+        << qint64(-1) << qint64(-1) << 2 + 3 << 2 + 1;
+    QTest::newRow("one router") << run << QStringList{QStringLiteral("b")} << qint64(-1)
+                                << qint64(-1) << 3 << 1;
+    QTest::newRow("both routers named")
+        << run << QStringList{QStringLiteral("a"), QStringLiteral("b")} << qint64(-1) << qint64(-1)
+        << 10 << 3;
+    QTest::newRow("from and to included")
+        << run << QStringList{QStringLiteral("a")} << qint64(2) << qint64(13) << 3 << 1;
+    QTest::newRow("unknown router")
+        << run << QStringList{QStringLiteral("c' OR 1=1 --")} << qint64(-1) << qint64(-1) << 0 << 0;
+}
+
+// Router "b" always has three readings at 100..102 s.
+void tst_export::segments_ranges_and_routers()
+{
+    QFETCH(QList<int>, seconds);
+    QFETCH(QStringList, routers);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    QFETCH(int, points);
+    QFETCH(int, segments);
+    const QString db = path(QStringLiteral("segments_%1.sqlite").arg(QTest::currentDataTag()));
+    QList<Reading> readings;
+    for (int s : seconds)
+        readings << reading(QStringLiteral("a"), std::abs(s), s >= 0);
+    for (int s = 100; s < 103; ++s)
+        readings << reading(QStringLiteral("b"), s);
+    QVERIFY(fill(db, readings));
+    history::ExportRange range;
+    range.routers = routers;
+    if (from >= 0)
+        range.from_ms = t0 + from * 1000;
+    if (to >= 0)
+        range.to_ms = t0 + to * 1000;
+    const QString gpx = path(QStringLiteral("segments.gpx"));
+    const Exported out = export_file(db, ExportFormat::gpx, gpx, range);
+    QVERIFY2(out.ok, qPrintable(out.error));
+    QCOMPARE(out.rows, points);
+    QCOMPARE(gpsbabel_points("gpx", gpx, true), points);
+    const GpxShape shape = gpx_shape(out.bytes);
+    QVERIFY(shape.error.isEmpty());
+    QCOMPARE(shape.segments, segments);
+}
+
+void tst_export::kml_colours_follow_configured_bands()
+{
+    const QString db = path(QStringLiteral("bands.sqlite"));
+    QList<Reading> readings;
+    for (double level : {-100.0, -75.0, -50.0}) {
+        Reading r = reading(QStringLiteral("k"), readings.size());
+        r.rx_level = level;
+        readings << r;
+    }
+    Reading none = reading(QStringLiteral("k"), 3);
+    none.rx_level.reset();
+    readings << none;
+    QVERIFY(fill(db, readings));
+    QTemporaryDir work;
+    auto styles = [&](const QByteArray &config) {
+        QFile file(work.filePath(QStringLiteral("config.txt")));
+        if (!config.isEmpty() && file.open(QIODevice::WriteOnly)) {
+            file.write("[Configuration for Vardel]\n" + config + "[End]\n");
+            file.close();
+        }
+        int code = -1;
+        const QString kml = run(
+            tool(), {QStringLiteral("--db"), db, QStringLiteral("--format"), QStringLiteral("kml")},
+            &code, work.path());
+        QStringList found;
+        for (const QString &line : kml.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("<Placemark>")))
+                found << line.section(QStringLiteral("<styleUrl>#"), 1)
+                             .section(QLatin1Char('<'), 0, 0);
+        return code == 0 ? found : QStringList{QStringLiteral("exit %1").arg(code)};
+    };
+    // Built-in limits -150 -90 -80 -70 -60 -50 -10 without a config.txt.
+    QCOMPARE(styles({}), (QStringList{QStringLiteral("band1"), QStringLiteral("band3"),
+                                      QStringLiteral("band5"), QStringLiteral("band0")}));
+    QCOMPARE(styles("min_bar_1 = -120\nbar_1_2 = -110\nbar_2_3 = -105\nbar_3_4 = -102\n"
+                    "bar_4_5 = -99\nbar_5_6 = -80\nmax_bar_6 = -60\n"),
+             (QStringList{QStringLiteral("band4"), QStringLiteral("band6"), QStringLiteral("band0"),
+                          QStringLiteral("band0")}));
+}
+
+void tst_export::command_line_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("says");
+
+    const QString fmt = QStringLiteral("--format");
+    QTest::newRow("no format") << QStringList{} << 2 << QStringLiteral("--format fehlt");
+    QTest::newRow("unknown format") << QStringList{fmt, QStringLiteral("shp")} << 2
+                                    << QStringLiteral("Unbekanntes Format „shp“");
+    QTest::newRow("value missing")
+        << QStringList{fmt} << 2 << QStringLiteral("Nach --format fehlt der Wert");
+    QTest::newRow("unknown option") << QStringList{fmt, QStringLiteral("gpx"), QStringLiteral("-x")}
+                                    << 2 << QStringLiteral("Unbekannte Angabe „-x“");
+    QTest::newRow("bad time") << QStringList{fmt, QStringLiteral("gpx"), QStringLiteral("--from"),
+                                             QStringLiteral("gestern")}
+                              << 2 << QStringLiteral("Ungültige Zeit bei --from: „gestern“");
+    QTest::newRow("from after to")
+        << QStringList{fmt, QStringLiteral("gpx"), QStringLiteral("--from=2026-01-02"),
+                       QStringLiteral("--to=2026-01-01T23:00:00Z")}
+        << 2 << QStringLiteral("--from liegt nach --to");
+    QTest::newRow("bad address") << QStringList{fmt, QStringLiteral("gpx"), QStringLiteral("--db"),
+                                                QStringLiteral("postgresql://geheim@/")}
+                                 << 2 << QStringLiteral("Ungültige Datenbankadresse");
+    QTest::newRow("no database file") << QStringList{fmt, QStringLiteral("csv")} << 3
+                                      << QStringLiteral("Keine Verlaufsdatenbank gefunden:");
+    QTest::newRow("server unreachable")
+        << QStringList{fmt, QStringLiteral("gpx"), QStringLiteral("--db"),
+                       QStringLiteral("postgresql://fahrer:geheim@127.0.0.1:1/flotte")}
+        << 3 << QStringLiteral("postgresql://fahrer@127.0.0.1:1/flotte nicht erreichbar");
+    QTest::newRow("output not writable")
+        << QStringList{fmt,
+                       QStringLiteral("gpx"),
+                       QStringLiteral("--db"),
+                       QStringLiteral("ok.sqlite"),
+                       QStringLiteral("-o"),
+                       QStringLiteral("fehlt/aus.gpx")}
+        << 4 << QStringLiteral("fehlt/aus.gpx kann nicht geschrieben werden");
+    QTest::newRow("empty range") << QStringList{fmt,
+                                                QStringLiteral("gpx"),
+                                                QStringLiteral("--db"),
+                                                QStringLiteral("ok.sqlite"),
+                                                QStringLiteral("--to"),
+                                                QStringLiteral("2000-01-01")}
+                                 << 0 << QStringLiteral("keine Messungen im gewählten Bereich");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0
+                          << QStringLiteral("Aufruf: vardel-export");
+}
+
+void tst_export::command_line()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, says);
+    QTemporaryDir work;
+    QVERIFY(fill(work.filePath(QStringLiteral("ok.sqlite")), {reading(QStringLiteral("r"), 0)}));
+    int exit_code = -1;
+    const QString out = run(tool(), args, &exit_code, work.path());
+    QVERIFY2(out.contains(says), qPrintable(out));
+    QCOMPARE(exit_code, code);
+    QVERIFY(!out.contains(QLatin1String("geheim")));
+}
+
+// The default database and standard output, then -o: the same bytes, and a
+// failing run leaves an existing file as it was.
+void tst_export::command_line_writes_file_whole()
+{
+    QTemporaryDir work;
+    QVERIFY(fill(work.filePath(QStringLiteral("vardel_history.sqlite")),
+                 {reading(QStringLiteral("r"), 0), reading(QStringLiteral("r"), 1)}));
+    QProcess process;
+    process.setWorkingDirectory(work.path());
+    process.start(tool(), {QStringLiteral("--format"), QStringLiteral("geojson")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray printed = process.readAllStandardOutput();
+    const QString file = work.filePath(QStringLiteral("aus.geojson"));
+    int code = -1;
+    run(tool(), {QStringLiteral("--format=geojson"), QStringLiteral("-o"), file}, &code,
+        work.path());
+    QCOMPARE(code, 0);
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), printed);
+    written.close();
+    run(tool(),
+        {QStringLiteral("--format=geojson"), QStringLiteral("--db"), QStringLiteral("fehlt.sqlite"),
+         QStringLiteral("-o"), file},
+        &code, work.path());
+    QCOMPARE(code, 3);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), printed);
+}
+
+QTEST_GUILESS_MAIN(tst_export)
+#include "tst_export.moc"

@@ -1,0 +1,115 @@
+#include "tools/export/exportargs.h"
+
+#include <QDateTime>
+
+const char export_usage[] =
+    "Aufruf: vardel-export [--db DATEI|URL] [--router NAME] [--from ZEIT] [--to ZEIT]\n"
+    "                      --format csv|gpx|geojson|kml [-o DATEI]\n"
+    "  --db      SQLite-Datei oder postgresql://Benutzer[:Passwort]@Rechner[:Port]/Datenbank\n"
+    "            (Vorgabe: vardel_history.sqlite im Arbeitsverzeichnis)\n"
+    "  --router  nur dieser Router (mehrfach möglich; Vorgabe: alle)\n"
+    "  --from    ab dieser Zeit, ISO 8601 (z. B. 2026-12-13T05:00:00Z; ohne Zone Ortszeit)\n"
+    "  --to      bis zu dieser Zeit einschließlich\n"
+    "  --format  csv, gpx, geojson oder kml\n"
+    "  -o        Ausgabedatei (Vorgabe: Standardausgabe)\n"
+    "Rückgabewerte: 0 gut, 1 Export abgebrochen, 2 falscher Aufruf,\n"
+    "3 Datenbank nicht erreichbar, 4 Ausgabedatei nicht schreibbar.\n";
+
+std::optional<qint64> parse_export_time(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    QDateTime time = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+    if (!time.isValid() && trimmed.size() == 10) {
+        const QDate day = QDate::fromString(trimmed, Qt::ISODate);
+        if (day.isValid())
+            time = day.startOfDay();
+    }
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toMSecsSinceEpoch();
+}
+
+ExportArguments parse_export_arguments(const QStringList &args)
+{
+    ExportArguments out;
+    QString db = QStringLiteral("vardel_history.sqlite");
+    bool have_format = false;
+    auto fail = [&out](const QString &text) {
+        if (out.error.isEmpty())
+            out.error = text;
+    };
+    for (qsizetype i = 0; i < args.size() && out.error.isEmpty(); ++i) {
+        QString option = args.at(i);
+        QString value;
+        bool inline_value = false;
+        const qsizetype eq = option.indexOf(QLatin1Char('='));
+        if (option.startsWith(QLatin1String("--")) && eq > 0) {
+            value = option.mid(eq + 1);
+            option.truncate(eq);
+            inline_value = true;
+        }
+        if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
+            out.help = true;
+            continue;
+        }
+        static const QStringList with_value = {
+            QStringLiteral("--db"),    QStringLiteral("--router"), QStringLiteral("--from"),
+            QStringLiteral("--to"),    QStringLiteral("--format"), QStringLiteral("-o"),
+            QStringLiteral("--output")};
+        if (!with_value.contains(option)) {
+            fail(QStringLiteral("Unbekannte Angabe „%1“").arg(option));
+            break;
+        }
+        if (!inline_value) {
+            if (i + 1 >= args.size()) {
+                fail(QStringLiteral("Nach %1 fehlt der Wert").arg(option));
+                break;
+            }
+            value = args.at(++i);
+        }
+        if (option == QLatin1String("--db")) {
+            db = value;
+        } else if (option == QLatin1String("--router")) {
+            if (value.isEmpty())
+                fail(QStringLiteral("Leerer Routername bei --router"));
+            out.range.routers << value;
+        } else if (option == QLatin1String("--from") || option == QLatin1String("--to")) {
+            const auto time = parse_export_time(value);
+            if (!time)
+                fail(QStringLiteral("Ungültige Zeit bei %1: „%2“ (erwartet ISO 8601, z. B. "
+                                    "2026-12-13T05:00:00Z)")
+                         .arg(option, value));
+            else
+                (option == QLatin1String("--from") ? out.range.from_ms : out.range.to_ms) = time;
+        } else if (option == QLatin1String("--format")) {
+            const auto format = history::export_format_named(value.toLower());
+            if (!format)
+                fail(QStringLiteral("Unbekanntes Format „%1“ (erlaubt: csv, gpx, geojson, kml)")
+                         .arg(value));
+            else
+                out.format = *format;
+            have_format = true;
+        } else {
+            if (value.isEmpty())
+                fail(QStringLiteral("Leerer Dateiname bei -o"));
+            out.output = value;
+        }
+    }
+    if (out.help)
+        return out;
+    if (out.error.isEmpty() && !have_format)
+        fail(QStringLiteral("--format fehlt (csv, gpx, geojson oder kml)"));
+    if (out.error.isEmpty() && out.range.from_ms && out.range.to_ms
+        && *out.range.from_ms > *out.range.to_ms)
+        fail(QStringLiteral("--from liegt nach --to"));
+    if (out.error.isEmpty() && db.trimmed().isEmpty())
+        fail(QStringLiteral("Leere Datenbankangabe bei --db"));
+    if (out.error.isEmpty()) {
+        QString reason;
+        if (const auto address = history::parse_db_address(db, &reason))
+            out.address = *address;
+        else
+            fail(reason);
+    }
+    return out;
+}

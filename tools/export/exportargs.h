@@ -1,0 +1,32 @@
+// The command line of vardel-export, read without side effects so that the
+// tests can check every refusal.
+#pragma once
+
+#include "history/export.h"
+
+#include <QString>
+#include <QStringList>
+
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_failed = 1;    // reading or writing broke off
+inline constexpr int exit_arguments = 2; // the command line is wrong
+inline constexpr int exit_database = 3;  // database missing or unreachable
+inline constexpr int exit_output = 4;    // output file cannot be written
+
+extern const char export_usage[];
+
+struct ExportArguments
+{
+    history::DbAddress address;
+    history::ExportRange range;
+    history::ExportFormat format = history::ExportFormat::csv;
+    QString output; // empty: standard output
+    bool help = false;
+    QString error; // German; empty when the command line is usable
+};
+
+ExportArguments parse_export_arguments(const QStringList &args);
+
+// An ISO 8601 date and time ("2026-12-13T05:00:00Z", "...+01:00", without
+// offset in local time) or a date alone (its local midnight), in ms UTC.
+std::optional<qint64> parse_export_time(const QString &text);

@@ -1,0 +1,98 @@
+// vardel-export: writes the history store's readings as CSV, GPX, GeoJSON or
+// KML for coverage maps. Reads config.txt in the working directory for the
+// signal band limits of the KML colours.
+#include "app/config.h"
+#include "app/settings.h"
+#include "history/export.h"
+#include "tools/export/exportargs.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString &text)
+{
+    std::fprintf(stderr, "vardel-export: %s\n", text.toLocal8Bit().constData());
+}
+
+// The band limits as the window would read them; the built-in ones without
+// a usable config.txt.
+BandLimits configured_limits()
+{
+    reset_settings();
+    QFile config(QStringLiteral("config.txt"));
+    if (config.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const QString section = find_config_section(config);
+        if (!section.isNull())
+            apply_config_section(section);
+    }
+    return band_limits();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const ExportArguments args = parse_export_arguments(QCoreApplication::arguments().mid(1));
+    if (args.help) {
+        std::fputs(export_usage, stdout);
+        return exit_ok;
+    }
+    if (!args.error.isEmpty()) {
+        say(args.error);
+        std::fputs(export_usage, stderr);
+        return exit_arguments;
+    }
+
+    QString error;
+    const QString connection = QStringLiteral("vardel_export");
+    int code = exit_ok;
+    {
+        QSqlDatabase db = history::open_for_export(args.address, connection, &error);
+        if (!db.isOpen()) {
+            say(error);
+            history::close_database(connection);
+            return exit_database;
+        }
+        const BandLimits limits = configured_limits();
+        history::ExportOutcome outcome;
+        if (args.output.isEmpty()) {
+            QFile out;
+            if (!out.open(stdout, QIODevice::WriteOnly)) {
+                say(QStringLiteral("Standardausgabe nicht beschreibbar"));
+                code = exit_output;
+            } else {
+                outcome = history::export_readings(db, args.range, args.format, limits, out);
+            }
+        } else {
+            // A failed export leaves an existing file as it was.
+            QSaveFile out(args.output);
+            if (!out.open(QIODevice::WriteOnly)) {
+                say(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2")
+                        .arg(args.output, out.errorString()));
+                code = exit_output;
+            } else {
+                outcome = history::export_readings(db, args.range, args.format, limits, out);
+                if (outcome.ok && !out.commit()) {
+                    outcome.ok = false;
+                    outcome.error = QStringLiteral("Datei %1 kann nicht geschrieben werden: %2")
+                                        .arg(args.output, out.errorString());
+                }
+            }
+        }
+        if (code == exit_ok && !outcome.ok) {
+            say(outcome.error);
+            code = exit_failed;
+        } else if (code == exit_ok && outcome.rows == 0) {
+            say(QStringLiteral("keine Messungen im gewählten Bereich"));
+        }
+        db.close();
+    }
+    history::close_database(connection);
+    return code;
+}
