@@ -49,6 +49,7 @@ vardel::vardel(const QStringList &command_args, QWidget *parent)
     build_polling();
     build_demo();
     build_gps_controls();
+    build_history_export();
     set_tool_tips();
 }
 

@@ -23,6 +23,11 @@
 
 class Dialog;
 class QAction;
+namespace history {
+class ExportJob;
+enum class ExportFormat;
+enum class ExportPeriod;
+} // namespace history
 class QCloseEvent;
 class QFile;
 class QFrame;
@@ -204,6 +209,16 @@ public:
     // of this router in the rows; for the windows that read the history.
     QString history_address() const { return store_address; }
     QString history_router() const { return store_router; }
+
+    // Datei > Verlauf exportieren...: range and format, then the file; the
+    // export runs on its own thread (dialog/historyexport.cpp).
+    QAction *action_export_history = nullptr;
+    history::ExportJob *history_export = nullptr;
+    void build_history_export();
+    void open_history_export();
+    void start_history_export(history::ExportFormat format, history::ExportPeriod period,
+                              const QString &file);
+    void history_exported(bool ok, qint64 rows, const QString &file, const QString &error);
 
     // --- recording and debug output (record/) ---
     void write_log_file(QString &msg);

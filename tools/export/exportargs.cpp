@@ -1,5 +1,7 @@
 #include "tools/export/exportargs.h"
 
+#include "app/paths.h"
+
 #include <QDateTime>
 
 const char export_usage[] =
@@ -32,7 +34,7 @@ std::optional<qint64> parse_export_time(const QString &text)
 ExportArguments parse_export_arguments(const QStringList &args)
 {
     ExportArguments out;
-    QString db = QStringLiteral("vardel_history.sqlite");
+    QString db = history_file_name;
     bool have_format = false;
     auto fail = [&out](const QString &text) {
         if (out.error.isEmpty())
