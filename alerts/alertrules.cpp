@@ -2,15 +2,6 @@
 
 #include <QCoreApplication>
 
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("AlertRules", text);
-}
-
-} // namespace
-
 void AlertRules::set_limits(int below_dbm, int hold_seconds)
 {
     below = below_dbm;
@@ -103,9 +94,10 @@ Alert AlertRules::make(AlertKind kind, bool back) const
 
 QString tray_tool_tip(const QString &rx, const QString &mode, int age_seconds, bool current)
 {
-    const QString first = tr("Tessaro Vardel");
+    const QString first = QCoreApplication::translate("AlertRules", "Tessaro Vardel");
     if (!current)
-        return first + QLatin1Char('\n') + tr("keine aktuellen Daten");
+        return first + QLatin1Char('\n')
+               + QCoreApplication::translate("AlertRules", "keine aktuellen Daten");
     return first + QLatin1Char('\n') + rx + QStringLiteral(", ") + mode
-           + tr(", vor %1 s").arg(age_seconds);
+           + QCoreApplication::translate("AlertRules", ", vor %1 s").arg(age_seconds);
 }

@@ -4,6 +4,7 @@
 // rules are evaluated there and return what is to be shown.
 #pragma once
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
@@ -20,6 +21,8 @@ struct Alert
 
 class AlertRules
 {
+    Q_DECLARE_TR_FUNCTIONS(AlertRules)
+
 public:
     // An alert of a kind is shown at most once in this many seconds.
     static constexpr int repeat_after = 300;

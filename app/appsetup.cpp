@@ -1,9 +1,35 @@
 #include "app/appsetup.h"
 
+#include "app/language.h"
+#include "app/paths.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QList>
 #include <QTranslator>
+
+namespace {
+
+// Translators installed by install_language(), removed by the next call.
+QList<QTranslator *> &installed_translators()
+{
+    static QList<QTranslator *> translators;
+    return translators;
+}
+
+bool install(const QString &file, const QString &directory)
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(file, directory) || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    installed_translators() << translator;
+    return true;
+}
+
+} // namespace
 
 void set_dialog_font()
 {
@@ -19,11 +45,18 @@ void set_dialog_font()
 
 bool install_qt_translation()
 {
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(QStringLiteral("qtbase_de"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    return install(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+bool install_language(const QString &code)
+{
+    for (QTranslator *translator : installed_translators()) {
+        QCoreApplication::removeTranslator(translator);
         delete translator;
-        return false;
     }
-    return QCoreApplication::installTranslator(translator);
+    installed_translators().clear();
+    // Qt's own texts are English already; only German needs Qt's translation.
+    if (code != english)
+        return install_qt_translation();
+    return install(QStringLiteral("vardel_en"), runtime_file(QStringLiteral("translations")));
 }

@@ -74,6 +74,7 @@ QString usage_text()
                    "  -sport GERÄT    serielle Schnittstelle, z. B. /dev/ttyUSB0\n"
                    "  -baud RATE      Baudrate der seriellen Schnittstelle\n"
                    "  -snmp PROGRAMM  Programm für die SNMP-Abfrage\n"
+                   "  --lang SPRACHE  Sprache der Oberfläche für diesen Start: de oder en\n"
                    "  --help          diese Hilfe anzeigen und beenden\n"
                    "  --version       Name und Version anzeigen und beenden\n"
                    "\n"
@@ -97,4 +98,18 @@ QString information_request(const QStringList &command_args)
             return version_text();
     }
     return QString();
+}
+
+QString language_option(const QStringList &command_args)
+{
+    QString code;
+    // The last one wins, like the other options given twice.
+    for (qsizetype i = 0; i < command_args.size(); ++i) {
+        const QString &option = command_args.at(i);
+        if (option == QLatin1String("--lang") && i + 1 < command_args.size())
+            code = command_args.at(i + 1);
+        else if (option.startsWith(QLatin1String("--lang=")))
+            code = option.mid(7);
+    }
+    return code;
 }

@@ -18,3 +18,7 @@ QString version_text();
 // For "--help" or "--version" anywhere among the arguments, the text to print
 // before the program ends; a null string otherwise.
 QString information_request(const QStringList &command_args);
+
+// The language that --lang names for this run ("--lang en" or "--lang=en"),
+// empty when the option is absent; checking the code is left to the caller.
+QString language_option(const QStringList &command_args);

@@ -36,7 +36,9 @@ void vardel::build_help_window()
 {
     view = new QTextBrowser;
     view->setOpenExternalLinks(true);
-    view->setSource(QUrl::fromLocalFile(runtime_file(QStringLiteral("Beschreibung_Vardel.html"))));
+    //: File name of the help page in the language of the interface
+    const QString page = tr("Beschreibung_Vardel.html");
+    view->setSource(QUrl::fromLocalFile(runtime_file(page)));
     name_config_file(view->document(), config_path());
     view->setWindowTitle(tr("Hilfe Vardel"));
     view->resize(640, 560);

@@ -1,5 +1,6 @@
 #include "app/appsetup.h"
 #include "app/cmdline.h"
+#include "app/language.h"
 #include "app/paths.h"
 #include "app/pictures.h"
 #include "app/singleinstance.h"
@@ -35,7 +36,7 @@ int main(int argc, char **argv)
     if (args.size() == 1)
         args.clear();
     set_dialog_font();
-    install_qt_translation();
+    install_language(chosen_language(language_option(args)));
     QApplication::setWindowIcon(sized_icon(QStringLiteral("Icons/AppIcon.ico")));
 
     const bool tray = vardel::tray_available();

@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include <QCoreApplication>
+
 QString device_ip;
 int polling_rate;
 int demo_rate;
@@ -70,8 +72,10 @@ void reset_settings()
     max_bar_6 = -10;
     bubble = QStringLiteral("yes");
     polling_button = QStringLiteral("yes");
-    polling_text_1 = QStringLiteral("Schnelle Datenabfrage");
-    polling_text_2 = QStringLiteral("Datenabfrage beenden");
+    // The button shows these through the translation; a text from config.txt
+    // stays as written.
+    polling_text_1 = QString::fromUtf8(QT_TRANSLATE_NOOP("vardel", "Schnelle Datenabfrage"));
+    polling_text_2 = QString::fromUtf8(QT_TRANSLATE_NOOP("vardel", "Datenabfrage beenden"));
     fix_position = QStringLiteral("no");
     pos_x = 0;
     pos_y = 0;

@@ -44,6 +44,7 @@ vardel::vardel(const QStringList &command_args, QWidget *parent)
     start_silence_timer();
     build_alerts();
     build_autostart();
+    build_language_menu();
     build_input_channels();
     open_input_channel();
     build_polling();

@@ -195,6 +195,8 @@ public:
     void open_first_dialog();
     // The channel values and the change requests of a connection dialog.
     void prepare_dialog(Dialog &dialog);
+    // Einstellungen > Sprache: the language of the next start.
+    void build_language_menu();
     void alert_tick();
     void show_alert(const Alert &alert);
     // Last tool tip given to the tray icon, so an unchanged one is not set again.

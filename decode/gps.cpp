@@ -18,7 +18,7 @@ void vardel::build_gps_controls()
 {
     ButtonPos = new QPushButton(widget_gps);
     ButtonPos->setGeometry(1, 80, 100, 20);
-    ButtonPos->setText(QStringLiteral("Position anzeigen"));
+    ButtonPos->setText(tr("Position anzeigen"));
     connect(ButtonPos, &QPushButton::clicked, this, &vardel::show_gps_pos);
 }
 
@@ -52,9 +52,10 @@ void vardel::get_coord(QStringList &msg_data)
     QString long_dms = degreesMinutesSeconds(longitude);
     long_dec = degreesDecimal(longitude);
     const QStringView ew = fix_field(msg_data, 5);
-    // "O" for Ost.
+    // "O" for Ost; the letter of the interface's language.
     if (ew == u"E")
-        long_dms += u'O';
+        //: Compass letter for east
+        long_dms += tr("O");
     else
         long_dms += ew;
     if (ew == u"W")

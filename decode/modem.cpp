@@ -100,6 +100,6 @@ void vardel::set_data_rate(QString &data_up, QString &data_down)
     }
     const TrafficDiff diff = traffic_diff(up_old, down_old, up_new, down_new);
     set_label(label_up_down, QString::number(diff.up) + QStringLiteral(" / ")
-                                 + QString::number(diff.down) + QStringLiteral(" Bytes"));
+                                 + QString::number(diff.down) + tr(" Bytes"));
     set_arrows(diff.up, diff.down);
 }

@@ -32,11 +32,6 @@ bool all_digits(const QString &text)
     return !text.isEmpty();
 }
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Dialog", text);
-}
-
 } // namespace
 
 bool valid_host(const QString &text)
@@ -70,13 +65,15 @@ bool valid_port(const QString &text)
 
 QString bad_host_message(const QString &field, const QString &value)
 {
-    return tr("Ungültige Adresse im Feld „%1“: %2\n Änderungen werden nicht übernommen")
+    return QCoreApplication::translate(
+               "Dialog", "Ungültige Adresse im Feld „%1“: %2\n Änderungen werden nicht übernommen")
         .arg(field, value);
 }
 
 QString bad_port_message(const QString &field, const QString &value)
 {
-    return tr("Ungültiger Port im Feld „%1“: %2\n Änderungen werden nicht übernommen")
+    return QCoreApplication::translate(
+               "Dialog", "Ungültiger Port im Feld „%1“: %2\n Änderungen werden nicht übernommen")
         .arg(field, value);
 }
 

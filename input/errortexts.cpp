@@ -2,46 +2,37 @@
 
 #include <QCoreApplication>
 
-namespace {
-
-QString text(const char *german)
-{
-    return QCoreApplication::translate("vardel", german);
-}
-
-} // namespace
-
 QString socket_error_text(QAbstractSocket::SocketError error)
 {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
-        return text("Verbindung abgelehnt");
+        return QCoreApplication::translate("vardel", "Verbindung abgelehnt");
     case QAbstractSocket::RemoteHostClosedError:
-        return text("Verbindung von der Gegenstelle geschlossen");
+        return QCoreApplication::translate("vardel", "Verbindung von der Gegenstelle geschlossen");
     case QAbstractSocket::HostNotFoundError:
-        return text("Rechner nicht gefunden");
+        return QCoreApplication::translate("vardel", "Rechner nicht gefunden");
     case QAbstractSocket::SocketAccessError:
-        return text("Zugriff verweigert");
+        return QCoreApplication::translate("vardel", "Zugriff verweigert");
     case QAbstractSocket::SocketResourceError:
-        return text("Zu wenige Systemressourcen");
+        return QCoreApplication::translate("vardel", "Zu wenige Systemressourcen");
     case QAbstractSocket::SocketTimeoutError:
-        return text("Zeitüberschreitung");
+        return QCoreApplication::translate("vardel", "Zeitüberschreitung");
     case QAbstractSocket::DatagramTooLargeError:
-        return text("Datagramm zu groß");
+        return QCoreApplication::translate("vardel", "Datagramm zu groß");
     case QAbstractSocket::NetworkError:
-        return text("Netzwerkfehler");
+        return QCoreApplication::translate("vardel", "Netzwerkfehler");
     case QAbstractSocket::AddressInUseError:
-        return text("Adresse wird bereits verwendet");
+        return QCoreApplication::translate("vardel", "Adresse wird bereits verwendet");
     case QAbstractSocket::SocketAddressNotAvailableError:
-        return text("Adresse gehört nicht zu diesem Rechner");
+        return QCoreApplication::translate("vardel", "Adresse gehört nicht zu diesem Rechner");
     case QAbstractSocket::UnsupportedSocketOperationError:
-        return text("Vorgang wird nicht unterstützt");
+        return QCoreApplication::translate("vardel", "Vorgang wird nicht unterstützt");
     case QAbstractSocket::TemporaryError:
-        return text("Vorübergehender Fehler");
+        return QCoreApplication::translate("vardel", "Vorübergehender Fehler");
     case QAbstractSocket::OperationError:
-        return text("Vorgang im aktuellen Zustand nicht möglich");
+        return QCoreApplication::translate("vardel", "Vorgang im aktuellen Zustand nicht möglich");
     default:
-        return text("Unbekannter Netzwerkfehler");
+        return QCoreApplication::translate("vardel", "Unbekannter Netzwerkfehler");
     }
 }
 
@@ -49,26 +40,27 @@ QString serial_error_text(QSerialPort::SerialPortError error)
 {
     switch (error) {
     case QSerialPort::NoError:
-        return text("Kein Fehler");
+        return QCoreApplication::translate("vardel", "Kein Fehler");
     case QSerialPort::DeviceNotFoundError:
-        return text("Gerät nicht gefunden");
+        return QCoreApplication::translate("vardel", "Gerät nicht gefunden");
     case QSerialPort::PermissionError:
-        return text("Zugriff verweigert oder Gerät belegt");
+        return QCoreApplication::translate("vardel", "Zugriff verweigert oder Gerät belegt");
     case QSerialPort::OpenError:
-        return text("Gerät ist bereits geöffnet");
+        return QCoreApplication::translate("vardel", "Gerät ist bereits geöffnet");
     case QSerialPort::NotOpenError:
-        return text("Gerät ist nicht geöffnet");
+        return QCoreApplication::translate("vardel", "Gerät ist nicht geöffnet");
     case QSerialPort::WriteError:
-        return text("Schreibfehler");
+        return QCoreApplication::translate("vardel", "Schreibfehler");
     case QSerialPort::ReadError:
-        return text("Lesefehler");
+        return QCoreApplication::translate("vardel", "Lesefehler");
     case QSerialPort::ResourceError:
-        return text("Gerät nicht mehr verfügbar");
+        return QCoreApplication::translate("vardel", "Gerät nicht mehr verfügbar");
     case QSerialPort::UnsupportedOperationError:
-        return text("Vorgang wird nicht unterstützt");
+        return QCoreApplication::translate("vardel", "Vorgang wird nicht unterstützt");
     case QSerialPort::TimeoutError:
-        return text("Zeitüberschreitung");
+        return QCoreApplication::translate("vardel", "Zeitüberschreitung");
     default:
-        return text("Unbekannter Fehler der seriellen Schnittstelle");
+        return QCoreApplication::translate("vardel",
+                                           "Unbekannter Fehler der seriellen Schnittstelle");
     }
 }

@@ -1,16 +1,28 @@
 #include "app/settings.h"
 #include "app/vardel.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+
+namespace {
+
+// The built-in button texts are marked for translation where they are set;
+// a text of the user's own from config.txt has no translation and stays.
+QString button_text(const QString &text)
+{
+    return QCoreApplication::translate("vardel", text.toUtf8().constData());
+}
+
+} // namespace
 
 void vardel::build_polling()
 {
     timer_polling = new QTimer;
     process = new QProcess;
-    actionPolling->setText(polling_text_1);
-    ButtonPolling->setText(polling_text_1);
+    actionPolling->setText(button_text(polling_text_1));
+    ButtonPolling->setText(button_text(polling_text_1));
     connect(actionPolling, &QAction::triggered, this, &vardel::start_polling);
     connect(ButtonPolling, &QPushButton::clicked, this, &vardel::start_polling);
     connect(timer_polling, &QTimer::timeout, this, &vardel::poll_data);
@@ -26,19 +38,19 @@ void vardel::start_polling()
 {
     // The button's text says which way a click goes; the menu entry has
     // already toggled its own check mark. Both end in agreement here.
-    if (ButtonPolling->text() == polling_text_1)
+    if (ButtonPolling->text() == button_text(polling_text_1))
         actionPolling->setChecked(true);
-    if (ButtonPolling->text() == polling_text_2)
+    if (ButtonPolling->text() == button_text(polling_text_2))
         actionPolling->setChecked(false);
 
     if (actionPolling->isChecked()) {
         write_debug_window(QStringLiteral("start polling"));
-        ButtonPolling->setText(polling_text_2);
+        ButtonPolling->setText(button_text(polling_text_2));
         timer_polling->start(polling_rate);
     } else {
         timer_polling->stop();
         write_debug_window(QStringLiteral("stop polling"));
-        ButtonPolling->setText(polling_text_1);
+        ButtonPolling->setText(button_text(polling_text_1));
     }
 }
 

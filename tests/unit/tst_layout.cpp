@@ -62,14 +62,19 @@ private slots:
 
 void tst_layout::captions_fit_data()
 {
+    QTest::addColumn<QString>("language");
     QTest::addColumn<bool>("running");
-    QTest::newRow("at start") << false;
-    QTest::newRow("demo, polling, data a day old") << true;
+    for (const char *language : {"de", "en"}) {
+        QTest::addRow("%s, at start", language) << language << false;
+        QTest::addRow("%s, demo, polling, data a day old", language) << language << true;
+    }
 }
 
 void tst_layout::captions_fit()
 {
+    QFETCH(QString, language);
     QFETCH(bool, running);
+    QVERIFY(install_language(language) || language == QLatin1String("de"));
     WindowFixture f;
     QVERIFY(f.is_valid());
     vardel &w = f.window();
@@ -77,13 +82,15 @@ void tst_layout::captions_fit()
          {w.actionHistory, w.actionDetails, w.actionDaten, w.actionGPS, w.actionDR})
         panel->setChecked(true);
     if (running) {
-        w.label_demo->setText(QStringLiteral("* Demo Modus *"));
-        w.label_timer->setText(QStringLiteral("86400 Sekunden"));
-        w.ButtonPolling->setText(polling_text_2);
+        w.label_demo->setText(vardel::tr("* Demo Modus *"));
+        w.label_timer->setText(QStringLiteral("86400") + vardel::tr(" Sekunden"));
+        w.ButtonPolling->setText(vardel::tr("Datenabfrage beenden"));
     }
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QCOMPARE(cut_off_texts(w), QStringList());
+    const QStringList cut = cut_off_texts(w);
+    install_language(QStringLiteral("de"));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1String(", "))));
 }
 
 void tst_layout::about_box_holds_its_texts()

@@ -1,0 +1,1023 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="de">
+<context>
+    <name>AlertRules</name>
+    <message>
+        <source>Vardel: Daten</source>
+        <translation>Vardel: data</translation>
+    </message>
+    <message>
+        <source>Es kommen wieder aktuelle Daten</source>
+        <translation>Current data are arriving again</translation>
+    </message>
+    <message>
+        <source>Vardel: keine aktuellen Daten</source>
+        <translation>Vardel: no current data</translation>
+    </message>
+    <message>
+        <source>Keine aktuellen Daten vom Router</source>
+        <translation>No current data from the router</translation>
+    </message>
+    <message>
+        <source>Vardel: Signal</source>
+        <translation>Vardel: signal</translation>
+    </message>
+    <message>
+        <source>Signal wieder über %1 dBm</source>
+        <translation>Signal above %1 dBm again</translation>
+    </message>
+    <message>
+        <source>Vardel: schwaches Signal</source>
+        <translation>Vardel: weak signal</translation>
+    </message>
+    <message>
+        <source>Signal unter %1 dBm seit %2 s</source>
+        <translation>Signal below %1 dBm for %2 s</translation>
+    </message>
+    <message>
+        <source>Vardel: GPS</source>
+        <translation>Vardel: GPS</translation>
+    </message>
+    <message>
+        <source>GPS-Position wieder verfügbar</source>
+        <translation>GPS position available again</translation>
+    </message>
+    <message>
+        <source>GPS-Position verloren seit %1 s</source>
+        <translation>GPS position lost for %1 s</translation>
+    </message>
+    <message>
+        <source>Vardel: Dead Reckoning</source>
+        <translation>Vardel: Dead Reckoning</translation>
+    </message>
+    <message>
+        <source>Dead-Reckoning-Sensoren wieder in Ordnung</source>
+        <translation>Dead reckoning sensors back to normal</translation>
+    </message>
+    <message>
+        <source>Störung eines Dead-Reckoning-Sensors</source>
+        <translation>Dead reckoning sensor failure</translation>
+    </message>
+    <message>
+        <source>Tessaro Vardel</source>
+        <translation>Tessaro Vardel</translation>
+    </message>
+    <message>
+        <source>keine aktuellen Daten</source>
+        <translation>no current data</translation>
+    </message>
+    <message>
+        <source>, vor %1 s</source>
+        <translation>, %1 s ago</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog</name>
+    <message>
+        <source>Verbindungsoptionen</source>
+        <translation>Connection options</translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Serieller Port&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Serial port&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Dateneingang&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Data input&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>13179</source>
+        <translation>13179</translation>
+    </message>
+    <message>
+        <source> UDP Port</source>
+        <translation> UDP port</translation>
+    </message>
+    <message>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Port&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Port&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>0.0.0.0</source>
+        <translation>0.0.0.0</translation>
+    </message>
+    <message>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Baudrate&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Baud rate&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Serielle Schnittstelle</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>Änderungen speichern</source>
+        <translation>Save changes</translation>
+    </message>
+    <message>
+        <source>TCP Client</source>
+        <translation>TCP client</translation>
+    </message>
+    <message>
+        <source>IP-Adresse</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>UDP Host</source>
+        <translation>UDP host</translation>
+    </message>
+    <message>
+        <source>UDP Port</source>
+        <translation>UDP port</translation>
+    </message>
+    <message>
+        <source>TCP IP-Adresse</source>
+        <translation>TCP IP address</translation>
+    </message>
+    <message>
+        <source>TCP Port</source>
+        <translation>TCP port</translation>
+    </message>
+    <message>
+        <source>Fehler</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Die Konfigurationsdatei kann nicht geöffnet werden
+ Änderungen werden nicht gespeichert</source>
+        <translation>The configuration file cannot be opened
+ Changes are not saved</translation>
+    </message>
+    <message>
+        <source>Ungültige Zeichen in den Eingaben
+ Änderungen werden nicht gespeichert</source>
+        <translation>Invalid characters in the input
+ Changes are not saved</translation>
+    </message>
+    <message>
+        <source>Die Konfigurationsdatei wurde angelegt
+%1</source>
+        <translation>The configuration file was created
+%1</translation>
+    </message>
+    <message>
+        <source>Problem mit der Konfigurationsdatei
+ Änderungen werden nicht gespeichert</source>
+        <translation>Problem with the configuration file
+ Changes are not saved</translation>
+    </message>
+    <message>
+        <source>Änderungen wurden gespeichert
+%1</source>
+        <translation>Changes were saved
+%1</translation>
+    </message>
+    <message>
+        <source>Ungültige Adresse im Feld „%1“: %2
+ Änderungen werden nicht übernommen</source>
+        <translation>Invalid address in the field “%1”: %2
+ Changes are not applied</translation>
+    </message>
+    <message>
+        <source>Ungültiger Port im Feld „%1“: %2
+ Änderungen werden nicht übernommen</source>
+        <translation>Invalid port in the field “%1”: %2
+ Changes are not applied</translation>
+    </message>
+</context>
+<context>
+    <name>Form</name>
+    <message>
+        <source>Vardel</source>
+        <translation>Vardel</translation>
+    </message>
+    <message>
+        <source>* Demo Modus *</source>
+        <translation>* Demo mode *</translation>
+    </message>
+    <message>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Signalstärke&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Signal&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Datenupdate vor</source>
+        <translation>Data age:</translation>
+    </message>
+    <message>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;-                         &lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;-                         &lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Schnelle Abfrage des RX Levels über SNMP ein- und ausschalten</source>
+        <translation>Switch fast polling of the RX levels over SNMP on and off</translation>
+    </message>
+    <message>
+        <source>schnelle Datenabfrage</source>
+        <translation>fast polling</translation>
+    </message>
+    <message>
+        <source>Signalstärke der letzten 10 Messungen, die neueste rechts</source>
+        <translation>Signal strength of the last 10 readings, the newest on the right</translation>
+    </message>
+    <message>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Mode:&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Mode:&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Keine Daten&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;No data&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Signalstärke:&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Signal strength:&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Verbindung:&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Connection:&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Temperatur:&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Temperature:&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Batteriespannung:&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Battery voltage:&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Datenübertragung</source>
+        <translation>Data transfer</translation>
+    </message>
+    <message>
+        <source>gesendet / empfangen:</source>
+        <translation>sent / received:</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>Daten gesendet seit der letzten Meldung</source>
+        <translation>Data sent since the last report</translation>
+    </message>
+    <message>
+        <source>Daten empfangen seit der letzten Meldung</source>
+        <translation>Data received since the last report</translation>
+    </message>
+    <message>
+        <source>GPS Informationen</source>
+        <translation>GPS information</translation>
+    </message>
+    <message>
+        <source>Aktuelle Position:</source>
+        <translation>Current position:</translation>
+    </message>
+    <message>
+        <source>Satelliten:</source>
+        <translation>Satellites:</translation>
+    </message>
+    <message>
+        <source>Keine Daten</source>
+        <translation>No data</translation>
+    </message>
+    <message>
+        <source>Dead Reckoning Kalibrierung:</source>
+        <translation>Dead reckoning calibration:</translation>
+    </message>
+    <message>
+        <source>Kalibrierung des Dead Reckoning im Router löschen</source>
+        <translation>Delete the dead reckoning calibration in the router</translation>
+    </message>
+    <message>
+        <source>Kalibrierung zurücksetzen</source>
+        <translation>Reset calibration</translation>
+    </message>
+    <message>
+        <source>Ticks</source>
+        <translation>Ticks</translation>
+    </message>
+    <message>
+        <source>Gyro</source>
+        <translation>Gyro</translation>
+    </message>
+    <message>
+        <source>Bias Gyro</source>
+        <translation>Gyro bias</translation>
+    </message>
+    <message>
+        <source>keine Daten</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>Sensor:</source>
+        <translation>Sensor:</translation>
+    </message>
+    <message>
+        <source>&amp;Einstellungen</source>
+        <translation>&amp;Settings</translation>
+    </message>
+    <message>
+        <source>Anzeige</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>&amp;Datei</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Hilfe</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>Beenden</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Ctrl+Q</source>
+        <translation>Ctrl+Q</translation>
+    </message>
+    <message>
+        <source>Verbindungsoptionen</source>
+        <translation>Connection options</translation>
+    </message>
+    <message>
+        <source>Debugfenster öffnen</source>
+        <translation>Open debug window</translation>
+    </message>
+    <message>
+        <source>Daten aufzeichnen</source>
+        <translation>Record data</translation>
+    </message>
+    <message>
+        <source>Demo</source>
+        <translation>Demo</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Über Vardel...</source>
+        <translation>About Vardel...</translation>
+    </message>
+    <message>
+        <source>Beschreibung</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>F1</source>
+        <translation>F1</translation>
+    </message>
+    <message>
+        <source>Schnelle Datenabfrage</source>
+        <translation>Fast polling</translation>
+    </message>
+    <message>
+        <source>Dead Reckoning Info</source>
+        <translation>Dead reckoning info</translation>
+    </message>
+    <message>
+        <source>Dead Reckoning</source>
+        <translation>Dead reckoning</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Ja</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Nein</source>
+        <translation>No</translation>
+    </message>
+</context>
+<context>
+    <name>vardel</name>
+    <message>
+        <source>Beschreibung_Vardel.html</source>
+        <extracomment>File name of the help page in the language of the interface</extracomment>
+        <translation>Description_Vardel.html</translation>
+    </message>
+    <message>
+        <source>Hilfe Vardel</source>
+        <translation>Vardel Help</translation>
+    </message>
+    <message>
+        <source>Über Vardel</source>
+        <translation>About Vardel</translation>
+    </message>
+    <message>
+        <source>Tessaro Vardel
+Version 1.0.3</source>
+        <translation>Tessaro Vardel
+Version 1.0.3</translation>
+    </message>
+    <message>
+        <source>Sprache</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Die Sprache wechselt beim nächsten Start.</source>
+        <translation>The language changes at the next start.</translation>
+    </message>
+    <message>
+        <source>Gilt ab dem nächsten Start</source>
+        <translation>Takes effect at the next start</translation>
+    </message>
+    <message>
+        <source>Schnelle Datenabfrage</source>
+        <translation>Fast polling</translation>
+    </message>
+    <message>
+        <source>Datenabfrage beenden</source>
+        <translation>Stop polling</translation>
+    </message>
+    <message>
+        <source>Öffnen</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Beenden</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Tessaro Vardel</source>
+        <translation>Tessaro Vardel</translation>
+    </message>
+    <message>
+        <source>Benachrichtigungen</source>
+        <translation>Notifications</translation>
+    </message>
+    <message>
+        <source>Entwarnung: </source>
+        <translation>All clear: </translation>
+    </message>
+    <message>
+        <source>Warnung: </source>
+        <translation>Warning: </translation>
+    </message>
+    <message>
+        <source>Fehler bei der Konfigurationsdatei
+Standartkonfiguration wird verwendet</source>
+        <translation>Error in the configuration file
+Using the default configuration</translation>
+    </message>
+    <message>
+        <source>Fehler</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Die Konfigurationsdatei konnte nicht geöffnet werden
+Es wird die Standartkonfiguration verwendet</source>
+        <translation>The configuration file could not be opened
+The default configuration is used</translation>
+    </message>
+    <message>
+        <source>Falsche Konfigurationsdatei
+Standartkonfiguration wird verwendet</source>
+        <translation>Wrong configuration file
+Using the default configuration</translation>
+    </message>
+    <message>
+        <source>Falsche Konfigurationsdatei
+Es wird die Standartkonfiguration verwendet</source>
+        <translation>Wrong configuration file
+The default configuration is used</translation>
+    </message>
+    <message>
+        <source>Vardel</source>
+        <translation>Vardel</translation>
+    </message>
+    <message>
+        <source>Programm wird weiterhin ausgeführt</source>
+        <translation>The program keeps running</translation>
+    </message>
+    <message>
+        <source>Demo – </source>
+        <translation>Demo – </translation>
+    </message>
+    <message>
+        <source>Seriell %1 %2</source>
+        <translation>Serial %1 %2</translation>
+    </message>
+    <message>
+        <source>Kein Eingangskanal gewählt</source>
+        <translation>No input channel chosen</translation>
+    </message>
+    <message>
+        <source>Ohne Konfigurationsdatei kann der voreingestellte Kanal %1 nicht geöffnet werden (%2).
+Bitte wählen Sie den Eingangskanal unter Einstellungen &gt; Verbindungsoptionen.</source>
+        <translation>Without a configuration file the preset channel %1 cannot be opened (%2).
+Please choose the input channel under Settings &gt; Connection options.</translation>
+    </message>
+    <message>
+        <source> – nicht geöffnet, bitte unter Einstellungen &gt; Verbindungsoptionen wählen</source>
+        <translation> – not open, please choose under Settings &gt; Connection options</translation>
+    </message>
+    <message>
+        <source>Daten Eingang über UDP</source>
+        <translation>Data input over UDP</translation>
+    </message>
+    <message>
+        <source>UDP Port konnte nicht geöffnet werden: </source>
+        <translation>UDP port could not be opened: </translation>
+    </message>
+    <message>
+        <source>Port kann nicht geöffnet werden (%1)</source>
+        <translation>Port cannot be opened (%1)</translation>
+    </message>
+    <message>
+        <source> – wartet auf Daten</source>
+        <translation> – waiting for data</translation>
+    </message>
+    <message>
+        <source>Daten Eingang über TCP
+Verbindungsaufbau...</source>
+        <translation>Data input over TCP
+Connecting...</translation>
+    </message>
+    <message>
+        <source> – Verbindungsaufbau …</source>
+        <translation> – connecting …</translation>
+    </message>
+    <message>
+        <source>TCP Verbindung aufgebaut</source>
+        <translation>TCP connection established</translation>
+    </message>
+    <message>
+        <source> – verbunden</source>
+        <translation> – connected</translation>
+    </message>
+    <message>
+        <source>TCP-Verbindung beendet</source>
+        <translation>TCP connection closed</translation>
+    </message>
+    <message>
+        <source>Verbindung beendet, neuer Versuch in %1 s</source>
+        <translation>Connection closed, next attempt in %1 s</translation>
+    </message>
+    <message>
+        <source>TCP Verbindung: </source>
+        <translation>TCP connection: </translation>
+    </message>
+    <message>
+        <source>Verbindung verloren (%1), neuer Versuch in %2 s</source>
+        <translation>Connection lost (%1), next attempt in %2 s</translation>
+    </message>
+    <message>
+        <source>keine Verbindung (%1), neuer Versuch in %2 s</source>
+        <translation>no connection (%1), next attempt in %2 s</translation>
+    </message>
+    <message>
+        <source>Daten Eingang über die serielle Schnittstelle</source>
+        <translation>Data input over the serial port</translation>
+    </message>
+    <message>
+        <source> – geöffnet, wartet auf Daten</source>
+        <translation> – open, waiting for data</translation>
+    </message>
+    <message>
+        <source>Baudrate unbekannt</source>
+        <translation>Unknown baud rate</translation>
+    </message>
+    <message>
+        <source>kann nicht geöffnet werden (%1)</source>
+        <translation>cannot be opened (%1)</translation>
+    </message>
+    <message>
+        <source>Serielle Schnittstelle konnte nicht geöffnet werden</source>
+        <translation>Serial port could not be opened</translation>
+    </message>
+    <message>
+        <source>Serielle Schnittstelle konnte nicht geöffnet werden
+ Bitte überprüfen Sie Ihre Einstellungen</source>
+        <translation>Serial port could not be opened
+ Please check your settings</translation>
+    </message>
+    <message>
+        <source>Serielle Schnittstelle nicht mehr verfügbar: </source>
+        <translation>Serial port no longer available: </translation>
+    </message>
+    <message>
+        <source>getrennt (%1)</source>
+        <translation>disconnected (%1)</translation>
+    </message>
+    <message>
+        <source>UDP Daten von fremdem Absender verworfen: </source>
+        <translation>UDP data from an unknown sender dropped: </translation>
+    </message>
+    <message>
+        <source>Verbindung abgelehnt</source>
+        <translation>Connection refused</translation>
+    </message>
+    <message>
+        <source>Verbindung von der Gegenstelle geschlossen</source>
+        <translation>Connection closed by the peer</translation>
+    </message>
+    <message>
+        <source>Rechner nicht gefunden</source>
+        <translation>Host not found</translation>
+    </message>
+    <message>
+        <source>Zugriff verweigert</source>
+        <translation>Access denied</translation>
+    </message>
+    <message>
+        <source>Zu wenige Systemressourcen</source>
+        <translation>Too few system resources</translation>
+    </message>
+    <message>
+        <source>Zeitüberschreitung</source>
+        <translation>Timed out</translation>
+    </message>
+    <message>
+        <source>Datagramm zu groß</source>
+        <translation>Datagram too large</translation>
+    </message>
+    <message>
+        <source>Netzwerkfehler</source>
+        <translation>Network error</translation>
+    </message>
+    <message>
+        <source>Adresse wird bereits verwendet</source>
+        <translation>Address already in use</translation>
+    </message>
+    <message>
+        <source>Adresse gehört nicht zu diesem Rechner</source>
+        <translation>Address does not belong to this computer</translation>
+    </message>
+    <message>
+        <source>Vorgang wird nicht unterstützt</source>
+        <translation>Operation not supported</translation>
+    </message>
+    <message>
+        <source>Vorübergehender Fehler</source>
+        <translation>Temporary error</translation>
+    </message>
+    <message>
+        <source>Vorgang im aktuellen Zustand nicht möglich</source>
+        <translation>Operation not possible in the current state</translation>
+    </message>
+    <message>
+        <source>Unbekannter Netzwerkfehler</source>
+        <translation>Unknown network error</translation>
+    </message>
+    <message>
+        <source>Kein Fehler</source>
+        <translation>No error</translation>
+    </message>
+    <message>
+        <source>Gerät nicht gefunden</source>
+        <translation>Device not found</translation>
+    </message>
+    <message>
+        <source>Zugriff verweigert oder Gerät belegt</source>
+        <translation>Access denied or device busy</translation>
+    </message>
+    <message>
+        <source>Gerät ist bereits geöffnet</source>
+        <translation>Device is already open</translation>
+    </message>
+    <message>
+        <source>Gerät ist nicht geöffnet</source>
+        <translation>Device is not open</translation>
+    </message>
+    <message>
+        <source>Schreibfehler</source>
+        <translation>Write error</translation>
+    </message>
+    <message>
+        <source>Lesefehler</source>
+        <translation>Read error</translation>
+    </message>
+    <message>
+        <source>Gerät nicht mehr verfügbar</source>
+        <translation>Device no longer available</translation>
+    </message>
+    <message>
+        <source>Unbekannter Fehler der seriellen Schnittstelle</source>
+        <translation>Unknown serial port error</translation>
+    </message>
+    <message>
+        <source>Falsche Checksumme im String:</source>
+        <translation>Wrong checksum in string:</translation>
+    </message>
+    <message>
+        <source>Eingangsdaten ohne Zeilenende verworfen: </source>
+        <translation>Input data without line end dropped: </translation>
+    </message>
+    <message>
+        <source> Zeichen</source>
+        <translation> characters</translation>
+    </message>
+    <message>
+        <source>%1 antwortet nicht innerhalb von %2 ms</source>
+        <translation>%1 does not answer within %2 ms</translation>
+    </message>
+    <message>
+        <source>Fehler: Abfrageprogramm %1 kann nicht gestartet werden</source>
+        <translation>Error: polling program %1 cannot be started</translation>
+    </message>
+    <message>
+        <source>Abfrage: %1 kann nicht gestartet werden</source>
+        <translation>Polling: %1 cannot be started</translation>
+    </message>
+    <message>
+        <source>Abfrage: RX level wieder erhalten</source>
+        <translation>Polling: RX level received again</translation>
+    </message>
+    <message>
+        <source>%1 beendet mit Code %2</source>
+        <translation>%1 ended with code %2</translation>
+    </message>
+    <message>
+        <source>keine Angabe „RX level“ in der Antwort von %1</source>
+        <translation>no “RX level” in the answer of %1</translation>
+    </message>
+    <message>
+        <source>Abfrage: </source>
+        <translation>Polling: </translation>
+    </message>
+    <message>
+        <source>Fehler bei der Abfrage: </source>
+        <translation>Polling error: </translation>
+    </message>
+    <message>
+        <source>Dead Reckoning Vardel</source>
+        <translation>Vardel Dead Reckoning</translation>
+    </message>
+    <message>
+        <source>Schliessen</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Status ok</source>
+        <translation>Status ok</translation>
+    </message>
+    <message>
+        <source>Sensor Störung:</source>
+        <translation>Sensor failure:</translation>
+    </message>
+    <message>
+        <source>Kalibrierung zurücksetzen</source>
+        <translation>Reset calibration</translation>
+    </message>
+    <message>
+        <source>Die Kalibrierung des Dead Reckoning wird im Router gelöscht und kann nicht wiederhergestellt werden.
+Kalibrierung jetzt zurücksetzen?</source>
+        <translation>The dead reckoning calibration is deleted in the router and cannot be restored.
+Reset the calibration now?</translation>
+    </message>
+    <message>
+        <source>Kalibrierung zurückgesetzt: Nachricht an %1 gesendet</source>
+        <translation>Calibration reset: message sent to %1</translation>
+    </message>
+    <message>
+        <source>Position anzeigen</source>
+        <translation>Show position</translation>
+    </message>
+    <message>
+        <source>keine Daten</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>Aktuelle Position ist nicht verfügbar</source>
+        <translation>Current position is not available</translation>
+    </message>
+    <message>
+        <source> Sekunden</source>
+        <translation> seconds</translation>
+    </message>
+    <message>
+        <source>Unbekannt</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>unbekannt</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>-/- Bytes</source>
+        <translation>-/- bytes</translation>
+    </message>
+    <message>
+        <source> Sekunde</source>
+        <translation> second</translation>
+    </message>
+    <message>
+        <source>- / - Bytes</source>
+        <translation>- / - bytes</translation>
+    </message>
+    <message>
+        <source> – keine aktuellen Daten seit %1 s</source>
+        <translation> – no current data for %1 s</translation>
+    </message>
+    <message>
+        <source> – empfängt</source>
+        <translation> – receiving</translation>
+    </message>
+    <message>
+        <source>Eingangskanal und sein Zustand</source>
+        <translation>Input channel and its state</translation>
+    </message>
+    <message>
+        <source>Signalstärke:</source>
+        <translation>Signal strength:</translation>
+    </message>
+    <message>
+        <source>%1 Balken = über %2 bis %3 dBm</source>
+        <translation>%1 bars = above %2 up to %3 dBm</translation>
+    </message>
+    <message>
+        <source>Aktuelle Position auf einer Karte im Webbrowser anzeigen</source>
+        <translation>Show the current position on a map in the web browser</translation>
+    </message>
+    <message>
+        <source>Debugfenster Vardel</source>
+        <translation>Vardel Debug Window</translation>
+    </message>
+    <message>
+        <source>Inhalt speichern</source>
+        <translation>Save content</translation>
+    </message>
+    <message>
+        <source>Inhalt wurde gelöscht</source>
+        <translation>Content was cleared</translation>
+    </message>
+    <message>
+        <source>Text (*.txt)</source>
+        <translation>Text (*.txt)</translation>
+    </message>
+    <message>
+        <source>Debug Fenster</source>
+        <translation>Debug window</translation>
+    </message>
+    <message>
+        <source>Keine Datei erstellt</source>
+        <translation>No file created</translation>
+    </message>
+    <message>
+        <source>Inhalt wurde nicht gespeichert</source>
+        <translation>Content was not saved</translation>
+    </message>
+    <message>
+        <source>Demo Modus kann nicht ausgeführt werden
+während Daten aufgezeichnet werden</source>
+        <translation>Demo mode cannot run
+while data are being recorded</translation>
+    </message>
+    <message>
+        <source>Demo Modus: Daten kommen aus der Log Datei</source>
+        <translation>Demo mode: data come from the log file</translation>
+    </message>
+    <message>
+        <source>* Demo Modus *</source>
+        <translation>* Demo mode *</translation>
+    </message>
+    <message>
+        <source>Log-Datei konnte nicht geöffnet werden 
+ Demo wird nicht ausgeführt</source>
+        <translation>Log file could not be opened 
+ Demo does not run</translation>
+    </message>
+    <message>
+        <source>Fehler: Demo Modus kann nicht ausgeführt werden</source>
+        <translation>Error: demo mode cannot run</translation>
+    </message>
+    <message>
+        <source>Leere Log-Datei</source>
+        <translation>Empty log file</translation>
+    </message>
+    <message>
+        <source>Demo Modus 
+Daten können nicht gespeichert werden</source>
+        <translation>Demo mode 
+Data cannot be recorded</translation>
+    </message>
+    <message>
+        <source>Log-Datei kann nicht geschrieben werden</source>
+        <translation>Log file cannot be written</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnung wurde ausgeschaltet</source>
+        <translation>Recording was switched off</translation>
+    </message>
+    <message>
+        <source>Fehler: Log-Datei kann nicht geschrieben werden</source>
+        <translation>Error: log file cannot be written</translation>
+    </message>
+    <message>
+        <source> Bytes</source>
+        <translation> bytes</translation>
+    </message>
+    <message>
+        <source>O</source>
+        <extracomment>Compass letter for east</extracomment>
+        <translation>E</translation>
+    </message>
+</context>
+</TS>
