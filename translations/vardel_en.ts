@@ -496,6 +496,58 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
+    <name>autostart</name>
+    <message>
+        <source>Der Ordner %1 kann nicht angelegt werden</source>
+        <translation>The folder %1 cannot be created</translation>
+    </message>
+</context>
+<context>
+    <name>cmdline</name>
+    <message>
+        <source>Aufruf: vardel [OPTION WERT]...
+Zeigt die Empfangsdaten eines Tessaro-Routers im Infobereich an.
+Die Optionen gelten nur für diesen Start und gehen den Einstellungen in
+config.txt vor; ungültige Werte und unbekannte Argumente werden übergangen.
+
+  -di KANAL       Eingangskanal: udp, tcp oder serial
+  -uip ADRESSE    lokale Adresse des UDP-Empfangs (IPv4 oder IPv6)
+  -uport PORT     lokaler UDP-Port
+  -devip ADRESSE  Adresse des Routers für die SNMP-Abfrage
+  -tport PORT     TCP-Port des Routers
+  -sport GERÄT    serielle Schnittstelle, z. B. /dev/ttyUSB0
+  -baud RATE      Baudrate der seriellen Schnittstelle
+  -snmp PROGRAMM  Programm für die SNMP-Abfrage
+  --lang SPRACHE  Sprache der Oberfläche für diesen Start: de oder en
+  --help          diese Hilfe anzeigen und beenden
+  --version       Name und Version anzeigen und beenden
+
+Konfigurationsdatei: config.txt im Arbeitsverzeichnis, sonst
+$XDG_CONFIG_HOME/vardel/config.txt (~/.config/vardel/config.txt).
+</source>
+        <translation>Usage: vardel [OPTION VALUE]...
+Shows the reports of a Tessaro router in the notification area.
+The options hold for this start only and take precedence over the settings in
+config.txt; invalid values and unknown arguments are skipped.
+
+  -di CHANNEL     input channel: udp, tcp or serial
+  -uip ADDRESS    local address of the UDP reception (IPv4 or IPv6)
+  -uport PORT     local UDP port
+  -devip ADDRESS  address of the router for SNMP polling
+  -tport PORT     TCP port of the router
+  -sport DEVICE   serial port, e.g. /dev/ttyUSB0
+  -baud RATE      baud rate of the serial port
+  -snmp PROGRAM   program for SNMP polling
+  --lang LANGUAGE language of the interface for this start: de or en
+  --help          show this help and end
+  --version       show name and version and end
+
+Configuration file: config.txt in the working directory, otherwise
+$XDG_CONFIG_HOME/vardel/config.txt (~/.config/vardel/config.txt).
+</translation>
+    </message>
+</context>
+<context>
     <name>vardel</name>
     <message>
         <source>Beschreibung_Vardel.html</source>
@@ -1018,6 +1070,26 @@ Data cannot be recorded</translation>
         <source>O</source>
         <extracomment>Compass letter for east</extracomment>
         <translation>E</translation>
+    </message>
+    <message>
+        <source>Mit der Anmeldung starten</source>
+        <translation>Start at login</translation>
+    </message>
+    <message>
+        <source>Der Autostart-Eintrag kann nicht angelegt werden</source>
+        <translation>The autostart entry cannot be created</translation>
+    </message>
+    <message>
+        <source>Der Autostart-Eintrag kann nicht entfernt werden</source>
+        <translation>The autostart entry cannot be removed</translation>
+    </message>
+    <message>
+        <source>Fehler: </source>
+        <translation>Error: </translation>
+    </message>
+    <message>
+        <source>Konfigurationsdatei:</source>
+        <translation>Configuration file:</translation>
     </message>
 </context>
 </TS>
