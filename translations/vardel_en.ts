@@ -485,6 +485,53 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
+    <name>HistoryExportDialog</name>
+    <message>
+        <source>Verlauf exportieren</source>
+        <translation>Export history</translation>
+    </message>
+    <message>
+        <source>letzte Stunde</source>
+        <translation>last hour</translation>
+    </message>
+    <message>
+        <source>heute</source>
+        <translation>today</translation>
+    </message>
+    <message>
+        <source>letzte 7 Tage</source>
+        <translation>last 7 days</translation>
+    </message>
+    <message>
+        <source>alles</source>
+        <translation>everything</translation>
+    </message>
+    <message>
+        <source>GPX (Track je Router)</source>
+        <translation>GPX (a track per router)</translation>
+    </message>
+    <message>
+        <source>KML (Punkte in Signalfarben)</source>
+        <translation>KML (points in signal colours)</translation>
+    </message>
+    <message>
+        <source>GeoJSON (Punkte)</source>
+        <translation>GeoJSON (points)</translation>
+    </message>
+    <message>
+        <source>CSV (Tabelle, auch ohne Position)</source>
+        <translation>CSV (table, also without position)</translation>
+    </message>
+    <message>
+        <source>Zeitraum:</source>
+        <translation>Period:</translation>
+    </message>
+    <message>
+        <source>Format:</source>
+        <translation>Format:</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Ja</source>
@@ -1090,6 +1137,62 @@ Data cannot be recorded</translation>
     <message>
         <source>Konfigurationsdatei:</source>
         <translation>Configuration file:</translation>
+    </message>
+    <message>
+        <source>1 Messung</source>
+        <translation>1 reading</translation>
+    </message>
+    <message>
+        <source>%1 Messungen</source>
+        <translation>%1 readings</translation>
+    </message>
+    <message>
+        <source>Verlauf exportieren...</source>
+        <translation>Export history...</translation>
+    </message>
+    <message>
+        <source>Verlauf exportieren</source>
+        <translation>Export history</translation>
+    </message>
+    <message>
+        <source>Der Verlauf ist ausgeschaltet (history = no in config.txt): es gibt keine Messungen zum Exportieren.</source>
+        <translation>The history is switched off (history = no in config.txt): there are no readings to export.</translation>
+    </message>
+    <message>
+        <source>Es gibt noch keinen Verlauf zum Exportieren:
+%1 fehlt.</source>
+        <translation>There is no history to export yet:
+%1 is missing.</translation>
+    </message>
+    <message>
+        <source>Verlauf wird exportiert...</source>
+        <translation>Exporting history...</translation>
+    </message>
+    <message>
+        <source>Verlauf exportieren: </source>
+        <translation>Export history: </translation>
+    </message>
+    <message>
+        <source>Der Verlauf konnte nicht exportiert werden:
+%1</source>
+        <translation>The history could not be exported:
+%1</translation>
+    </message>
+    <message>
+        <source>Im gewählten Zeitraum gibt es keine Messungen (mit Position, außer bei CSV).
+Es wurde keine Datei geschrieben.</source>
+        <translation>There are no readings in the chosen period (with a position, except for CSV).
+No file was written.</translation>
+    </message>
+    <message>
+        <source>Verlauf exportiert: %1</source>
+        <translation>History exported: %1</translation>
+    </message>
+    <message>
+        <source>%1 exportiert nach
+%2</source>
+        <translation>%1 exported to
+%2</translation>
     </message>
 </context>
 </TS>
