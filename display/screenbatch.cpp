@@ -1,8 +1,36 @@
 #include "screenbatch.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextEdit>
+
+namespace {
+
+// Much of what is shown is received text: a "<b>" in it is shown as it is,
+// never taken for markup (QLabel and QTextEdit::append would guess).
+// As append() does, a pane scrolled to its end follows the new line.
+void append_plain(QTextEdit *pane, const QString &line)
+{
+    QScrollBar *const bar = pane->verticalScrollBar();
+    const bool at_end = bar->value() >= bar->maximum();
+    QTextCursor end(pane->document());
+    end.movePosition(QTextCursor::End);
+    if (!pane->document()->isEmpty())
+        end.insertBlock();
+    end.insertText(line);
+    if (at_end)
+        bar->setValue(bar->maximum());
+}
+
+void set_plain(QLabel *label, const QString &text)
+{
+    if (label->textFormat() != Qt::PlainText)
+        label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+}
+
+} // namespace
 
 ScreenBatch::Scope::Scope(ScreenBatch &batch)
     : batch(batch)
@@ -43,7 +71,7 @@ bool ScreenBatch::show_directly()
 void ScreenBatch::set_text(QLabel *label, const QString &text)
 {
     if (show_directly()) {
-        label->setText(text);
+        set_plain(label, text);
         return;
     }
     for (QPair<QLabel *, QString> &change : labels) {
@@ -67,7 +95,7 @@ ScreenBatch::Pane &ScreenBatch::pane_of(QTextEdit *pane)
 void ScreenBatch::append_line(QTextEdit *pane, const QString &line)
 {
     if (show_directly())
-        pane->append(line);
+        append_plain(pane, line);
     else
         pane_of(pane).lines.append(line);
 }
@@ -108,7 +136,7 @@ void ScreenBatch::show_waiting()
     const int open_depth = depth;
     depth = 0;
     for (const QPair<QLabel *, QString> &change : std::as_const(labels))
-        change.first->setText(change.second);
+        set_plain(change.first, change.second);
     labels.clear();
     const QList<Job> run = std::exchange(jobs, {});
     for (const Job &job : run)
@@ -123,7 +151,7 @@ void ScreenBatch::show_waiting()
         QTextCursor whole(pane.pane->document());
         whole.beginEditBlock();
         for (const QString &line : pane.lines)
-            pane.pane->append(line);
+            append_plain(pane.pane, line);
         whole.endEditBlock();
     }
     depth = open_depth;

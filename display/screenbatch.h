@@ -3,6 +3,7 @@
 // event-loop turn instead of once per sentence. Outside a batch every change
 // is shown at once, after whatever still waits. Knows nothing of the window:
 // it holds label texts, pane lines and paint jobs and shows them in order.
+// Texts and lines are shown as plain text, never as markup.
 #pragma once
 
 #include <QList>

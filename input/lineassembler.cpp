@@ -72,12 +72,18 @@ void hand_on(QByteArrayView line, LineSink &sink)
 void report_checksum(QByteArrayView line, LineSink &sink)
 {
     sink.debug(QCoreApplication::translate("vardel", "Falsche Checksumme im String:")
-               + QString::fromLatin1(line) + QLatin1Char('\n'));
+               + debug_echo(line) + QLatin1Char('\n'));
 }
 
 // One line that ended with "\r\n".
 void complete_line(QByteArrayView line, Channel channel, LineSink &sink)
 {
+    if (line.size() > pending_limit) {
+        sink.debug(QCoreApplication::translate("vardel", "Zu lange Eingangszeile verworfen: ")
+                   + QString::number(line.size())
+                   + QCoreApplication::translate("vardel", " Zeichen"));
+        return;
+    }
     if (channel == Channel::Tcp) {
         // Other sentence families (and text without "*") share the stream.
         if (line.indexOf('*') < 0 || !accepted_family(line))
@@ -99,16 +105,16 @@ void keep_tail(QString &pending, QByteArrayView tail, Channel channel, LineSink 
         pending.clear();
         return;
     }
-    if (tail.indexOf('$') >= 0 && tail.indexOf('*') >= 0 && sentence_checksum_ok(tail)) {
-        if (channel == Channel::Stream || accepted_family(tail))
-            hand_on(tail, sink);
-        pending.clear();
-        return;
-    }
     if (tail.size() > pending_limit) {
         sink.debug(
             QCoreApplication::translate("vardel", "Eingangsdaten ohne Zeilenende verworfen: ")
             + QString::number(tail.size()) + QCoreApplication::translate("vardel", " Zeichen"));
+        pending.clear();
+        return;
+    }
+    if (tail.indexOf('$') >= 0 && tail.indexOf('*') >= 0 && sentence_checksum_ok(tail)) {
+        if (channel == Channel::Stream || accepted_family(tail))
+            hand_on(tail, sink);
         pending.clear();
         return;
     }
@@ -140,6 +146,14 @@ void without_marker(QString &pending, QByteArrayView work)
 }
 
 } // namespace
+
+QString debug_echo(QByteArrayView text)
+{
+    if (text.size() <= echo_limit)
+        return QString::fromLatin1(text);
+    return QString::fromLatin1(text.first(echo_limit)) + QStringLiteral(" \u2026 (")
+           + QString::number(text.size()) + QCoreApplication::translate("vardel", " Zeichen)");
+}
 
 void add_chunk(QString &pending, QByteArrayView chunk, LineSink &sink)
 {

@@ -22,12 +22,21 @@ namespace line_assembly {
 // A buffer without start marker is emptied once it holds this many characters.
 constexpr qsizetype no_marker_limit = 1000;
 // A line that has grown this long without a line end is dropped: no router
-// sentence comes near it, so it is noise that would otherwise pile up.
+// sentence comes near it, so it is noise that would otherwise pile up. A
+// complete line longer than this is dropped as well.
 constexpr qsizetype pending_limit = 4096;
+// Characters of received text that a debug line repeats; the rest is only
+// counted, so that no peer can fill the debug window with one line.
+constexpr qsizetype echo_limit = 200;
+
+// Received text as a debug line repeats it: the first echo_limit characters
+// (Latin-1), followed by " … (N Zeichen)" when the text is longer.
+QString debug_echo(QByteArrayView text);
 
 // UDP and serial: `chunk` is read as Latin-1 up to its first zero byte and
 // appended to `pending`. Every complete line ("\r\n") is tested and handed on
-// in order; a bad one gives the "Falsche Checksumme im String:" line. A tail
+// in order; a bad one gives the "Falsche Checksumme im String:" line, one
+// longer than pending_limit is dropped with a debug line saying so. A tail
 // without line end waits in `pending`, unless it already passes the checksum
 // test (a router that sends one sentence per datagram without line end).
 void add_chunk(QString &pending, QByteArrayView chunk, LineSink &sink);

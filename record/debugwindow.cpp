@@ -42,7 +42,8 @@ void vardel::write_debug_window(const QString &text)
 {
     screen_batch.append_line(debug_window, text);
     ++line_count;
-    if (line_count > 4999)
+    debug_chars += text.size();
+    if (line_count > 4999 || debug_chars > debug_char_limit)
         emit debug_full();
 }
 
@@ -52,6 +53,7 @@ void vardel::clear_debug()
     screen_batch.clear_pane(debug_window);
     screen_batch.append_line(debug_window, tr("Inhalt wurde gelöscht"));
     line_count = 0;
+    debug_chars = 0;
 }
 
 void vardel::open_debugwindow()

@@ -120,6 +120,27 @@ void tst_lineassembly::chunks_data()
         << false << QByteArrayList{"$" + big, rx + crlf} << QStringList{text(rx)}
         << QStringList{QStringLiteral("Eingangsdaten ohne Zeilenende verworfen: 5001 Zeichen")}
         << QString();
+    // A spoiled line is repeated up to 200 characters; one past the buffer's
+    // bound is dropped whole, with or without its line end.
+    const QByteArray long_bad = '$' + QByteArray(4092, 'A') + "*ZZ"; // 4096
+    QTest::newRow("bad line of 200 characters repeated whole")
+        << false << QByteArrayList{'$' + QByteArray(196, 'A') + "*ZZ\r\n"} << QStringList{}
+        << QStringList{failure('$' + QByteArray(196, 'A') + "*ZZ")} << QString();
+    QTest::newRow("longer bad line repeated in part")
+        << false << QByteArrayList{long_bad + crlf, rx + crlf} << QStringList{text(rx)}
+        << QStringList{QStringLiteral("Falsche Checksumme im String:$") + QString(199, 'A')
+                       + QStringLiteral(" \u2026 (4096 Zeichen)\n")}
+        << QString();
+    QTest::newRow("complete line past the bound is dropped")
+        << false << QByteArrayList{'$' + long_bad + crlf + rx + crlf} << QStringList{text(rx)}
+        << QStringList{QStringLiteral("Zu lange Eingangszeile verworfen: 4097 Zeichen")}
+        << QString();
+    const QByteArray long_good = make_sentence("GPTXT,MGSTA,-60," + QByteArray(4100, 'x'));
+    QTest::newRow("line past the bound without line end, even with a good checksum")
+        << false << QByteArrayList{long_good} << QStringList{}
+        << QStringList{QStringLiteral("Eingangsdaten ohne Zeilenende verworfen: %1 Zeichen")
+                           .arg(long_good.size())}
+        << QString();
     QTest::newRow("bound reached over several chunks")
         << false << QByteArrayList{"$" + big.left(3000), big.left(2000)} << QStringList{}
         << QStringList{QStringLiteral("Eingangsdaten ohne Zeilenende verworfen: 5001 Zeichen")}
@@ -153,6 +174,11 @@ void tst_lineassembly::chunks_data()
         << true << QByteArrayList{rmc} << QStringList{} << QStringList{} << QString();
     QTest::newRow("tcp: 1000 characters without $GP are dropped")
         << true << QByteArrayList{QByteArray(999, '$'), "x"} << QStringList{} << QStringList{}
+        << QString();
+    QTest::newRow("tcp: complete line past the bound is dropped")
+        << true << QByteArrayList{"$GPTXT," + QByteArray(100000, 'A') + "*ZZ\r\n" + rx + crlf}
+        << QStringList{text(rx)}
+        << QStringList{QStringLiteral("Zu lange Eingangszeile verworfen: 100010 Zeichen")}
         << QString();
     QTest::newRow("tcp: line without end past the bound is dropped")
         << true << QByteArrayList{"$GP" + big, rx + crlf} << QStringList{text(rx)}
