@@ -7,6 +7,7 @@
 
 #include "alerts/alertrules.h"
 #include "display/screenbatch.h"
+#include "input/routeraddress.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -71,6 +72,10 @@ public:
     QPushButton *save_debug = nullptr;
     QPushButton *close_debug = nullptr;
     int line_count = 0;
+    // Characters written to the debug window since it was last cleared; like
+    // the entries, bounded, so that laying the pane out stays quick.
+    qsizetype debug_chars = 0;
+    static constexpr qsizetype debug_char_limit = 200000;
     QWidget *dr_widget = nullptr;
     QTextEdit *dr_display = nullptr;
     QPushButton *close_dr = nullptr;
@@ -348,6 +353,9 @@ private:
     ScreenBatch screen_batch;
     // Senders other than the router already reported once in the debug window.
     QStringList udp_rejected_senders;
+    // device_ip as the UDP sender test takes it, looked up when it is a name.
+    RouterAddress router_address;
+    void resolve_router();
     // Sends the calibration reset to the router (after the user said yes).
     void send_dr_reset();
     // A log file that cannot be written switches recording off with one

@@ -4,6 +4,7 @@
 #include "input/errortexts.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QSerialPort>
 #include <QSignalBlocker>
 #include <QTcpSocket>
@@ -112,6 +113,7 @@ void vardel::udp_connect()
     }
     receiving = false;
     show_channel_state(channel_title() + tr(" – wartet auf Daten"));
+    resolve_router();
     udpport->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, udp_receive_buffer);
 }
 
@@ -268,9 +270,28 @@ void vardel::serial_error(int error)
     });
 }
 
+void vardel::resolve_router()
+{
+    if (router_address.set(device_ip))
+        return;
+    QHostInfo::lookupHost(device_ip, this, [this](const QHostInfo &info) {
+        if (info.error() == QHostInfo::NoError) {
+            router_address.resolved(info.hostName(), info.addresses());
+        } else if (info.hostName() == router_address.host()) {
+            const QString reason = socket_error_text(info.error() == QHostInfo::HostNotFound
+                                                         ? QAbstractSocket::HostNotFoundError
+                                                         : QAbstractSocket::UnknownSocketError);
+            write_debug_window(
+                tr("Adresse des Routers %1 nicht gefunden: %2").arg(info.hostName(), reason));
+        }
+    });
+}
+
 void vardel::read_udp()
 {
-    const QHostAddress router(device_ip);
+    // device_ip changed since the channel opened (a switch to TCP and back).
+    if (router_address.host() != device_ip)
+        resolve_router();
     // What this notification's datagrams change is shown once at the end.
     const ScreenBatch::Scope batch(screen_batch);
     // A flood must not keep the loop here for ever: after this many the
@@ -284,7 +305,7 @@ void vardel::read_udp()
         const qint64 got = udpport->readDatagram(datagram.data(), datagram.size(), &sender);
         if (got < 0)
             break;
-        if (!sender.isEqual(router, QHostAddress::TolerantConversion)) {
+        if (!router_address.matches(sender)) {
             const QString name = sender.toString();
             if (!udp_rejected_senders.contains(name)
                 && udp_rejected_senders.size() < rejected_senders_kept) {
