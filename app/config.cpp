@@ -124,26 +124,53 @@ QString key_name(QStringView line)
     return name;
 }
 
-bool apply_named_key(const QString &line)
+const NamedKey *named_key_of(const QString &line)
 {
     const QString name = key_name(line);
     if (name.isEmpty())
-        return false;
-    for (const NamedKey &key : named_keys) {
-        if (name != QLatin1String(key.name))
-            continue;
-        const QString value_text = line.sliced(line.indexOf(QLatin1Char('=')) + 1).simplified();
-        if (key.text) {
-            *key.text = value_text;
-            return true;
-        }
-        bool ok = false;
-        const int value = value_text.toInt(&ok, 10);
-        if (ok && value >= key.min && value <= key.max)
-            *key.number = value;
-        return true;
+        return nullptr;
+    for (const NamedKey &key : named_keys)
+        if (name == QLatin1String(key.name))
+            return &key;
+    return nullptr;
+}
+
+void apply_named_key(const NamedKey &key, const QString &value_text)
+{
+    if (key.text) {
+        *key.text = value_text;
+        return;
     }
-    return false;
+    bool ok = false;
+    const int value = value_text.toInt(&ok, 10);
+    if (ok && value >= key.min && value <= key.max)
+        *key.number = value;
+}
+
+// Every value the reader takes from a section, in order: `take(original line,
+// named key or nullptr, table key or nullptr, value text)`.
+template <typename Take> void read_section(const QString &section, Take take)
+{
+    static const QRegularExpression newlines(QStringLiteral("\n+"));
+    const QStringList lines = section.split(newlines);
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        QString line = lines.at(n);
+        const qsizetype hash = line.indexOf(QLatin1Char('#'));
+        if (hash >= 0)
+            line.truncate(hash);
+        if (const NamedKey *named = named_key_of(line)) {
+            take(lines.at(n), named, nullptr,
+                 line.sliced(line.indexOf(QLatin1Char('=')) + 1).simplified());
+            continue;
+        }
+        for (const Key &key : keys) {
+            if (!line.contains(QLatin1String(key.name)))
+                continue;
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            line = (eq >= 0 ? line.mid(eq + 1) : line).simplified();
+            take(lines.at(n), nullptr, &key, line);
+        }
+    }
 }
 
 } // namespace
@@ -164,25 +191,29 @@ QList<ConfigLine> current_config_lines()
 
 void apply_config_section(const QString &section)
 {
-    static const QRegularExpression newlines(QStringLiteral("\n+"));
-    const QStringList lines = section.split(newlines);
-    for (qsizetype n = 1; n < lines.size(); ++n) {
-        QString line = lines.at(n);
-        const qsizetype hash = line.indexOf(QLatin1Char('#'));
-        if (hash >= 0)
-            line.truncate(hash);
-        if (apply_named_key(line))
-            continue;
-        for (const Key &key : keys) {
-            if (!line.contains(QLatin1String(key.name)))
-                continue;
-            const qsizetype eq = line.indexOf(QLatin1Char('='));
-            line = (eq >= 0 ? line.mid(eq + 1) : line).simplified();
-            if (key.text)
-                *key.text = line;
-            else
-                *key.number = line.toInt(nullptr, 10);
-        }
-    }
+    read_section(section,
+                 [](const QString &, const NamedKey *named, const Key *key, const QString &value) {
+                     if (named)
+                         apply_named_key(*named, value);
+                     else if (key->text)
+                         *key->text = value;
+                     else
+                         *key->number = value.toInt(nullptr, 10);
+                 });
     compose_arguments();
+}
+
+KeySource config_key_source(const QString &section, const QString &name)
+{
+    KeySource source;
+    read_section(section, [&](const QString &line, const NamedKey *named, const Key *key,
+                              const QString &value) {
+        if (QLatin1String(named ? named->name : key->name) != name)
+            return;
+        source.found = true;
+        source.line = line;
+        const bool number = named ? named->number != nullptr : key->number != nullptr;
+        source.value = number ? QString::number(value.toInt(nullptr, 10)) : value;
+    });
+    return source;
 }

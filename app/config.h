@@ -41,3 +41,14 @@ QList<ConfigLine> current_config_lines();
 // Applies the keys of a section text (header line first) to the settings
 // globals and composes `arguments` afterwards.
 void apply_config_section(const QString &section);
+
+// The value that a section gives one key, as the reader takes it (a number
+// key's as the number it reads), and the last line that sets it, which may
+// be another key's line holding the name (old_tcp_port) or an indented one.
+struct KeySource
+{
+    bool found = false;
+    QString value;
+    QString line;
+};
+KeySource config_key_source(const QString &section, const QString &name);

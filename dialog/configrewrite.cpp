@@ -107,6 +107,41 @@ QString rewrite_config(const QString &content, Channel channel, const QString &f
     return pieces.before + lines.join(QLatin1Char('\n')) + pieces.after;
 }
 
+namespace {
+
+// The reader folds blanks and reads a number key as a number.
+bool same_value(const QString &saved, const QString &read)
+{
+    const QString folded = saved.simplified();
+    if (folded == read)
+        return true;
+    bool number = false;
+    const int value = folded.toInt(&number, 10);
+    return number && QString::number(value) == read;
+}
+
+} // namespace
+
+QList<Difference> read_back(const QString &section, Channel channel, const QString &first,
+                            const QString &second)
+{
+    const Keys keys = keys_of(channel);
+    if (!keys.input)
+        return {};
+    const QPair<QString, QString> saved[] = {
+        {QStringLiteral("data_input"), QLatin1String(keys.input)},
+        {QLatin1String(keys.first), first},
+        {QLatin1String(keys.second), second},
+    };
+    QList<Difference> differences;
+    for (const QPair<QString, QString> &key : saved) {
+        const KeySource read = config_key_source(section, key.first);
+        if (!read.found || !same_value(key.second, read.value))
+            differences.append({key.first, key.second.simplified(), read});
+    }
+    return differences;
+}
+
 QString new_config(Channel channel, const QString &first, const QString &second)
 {
     QStringList lines{config_header};

@@ -4,6 +4,9 @@
 // involved, so the dialog, the tests and the fuzzer share one definition.
 #pragma once
 
+#include "app/config.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +40,21 @@ void set_values(QStringList &lines, Channel channel, const QString &first, const
 // The whole edit: the new file text for the chosen channel and its two values.
 QString rewrite_config(const QString &content, Channel channel, const QString &first,
                        const QString &second);
+
+// One of the saved keys that the reader would take otherwise: an indented
+// line or another key holding its name (old_tcp_port) wins over the line the
+// rewrite set, or no line sets it at all.
+struct Difference
+{
+    QString key;
+    QString saved;
+    KeySource read;
+};
+// The differences between the section as the reader finds it in the written
+// file and what was saved for the channel; empty when the next start reads
+// exactly that.
+QList<Difference> read_back(const QString &section, Channel channel, const QString &first,
+                            const QString &second);
 
 // A complete config.txt for a first save, when there is no file yet: the
 // section header, every key the reader knows with the value the program runs

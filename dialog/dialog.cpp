@@ -1,5 +1,6 @@
 #include "dialog.h"
 
+#include "app/config.h"
 #include "app/messages.h"
 #include "app/paths.h"
 #include "dialog/configrewrite.h"
@@ -301,8 +302,7 @@ void Dialog::change_config()
         QString content_new = config_rewrite::new_config(channel, values.first, values.second);
         if (write_config(content_new)) {
             created_config() = path;
-            show_message(this, QMessageBox::Information, tr("Verbindungsoptionen"),
-                         tr("Die Konfigurationsdatei wurde angelegt\n%1").arg(path));
+            report_saved(tr("Die Konfigurationsdatei wurde angelegt\n%1").arg(path));
         }
         ButtonSave->setEnabled(false);
         return;
@@ -324,9 +324,38 @@ void Dialog::change_config()
     QString content_new = get_config_section(config_read);
     config_read.close();
     if (write_config(content_new))
-        show_message(this, QMessageBox::Information, tr("Verbindungsoptionen"),
-                     tr("Änderungen wurden gespeichert\n%1").arg(path));
+        report_saved(tr("Änderungen wurden gespeichert\n%1").arg(path));
     ButtonSave->setEnabled(false);
+}
+
+void Dialog::report_saved(const QString &saved)
+{
+    QFile written(config_file_name);
+    QString section;
+    if (written.open(QIODevice::ReadOnly | QIODevice::Text))
+        section = find_config_section(written);
+    const Channel channel = selected_channel();
+    const QPair<QString, QString> values = channel_values(channel);
+    const QList<config_rewrite::Difference> differences =
+        config_rewrite::read_back(section, channel, values.first, values.second);
+    if (differences.isEmpty()) {
+        show_message(this, QMessageBox::Information, tr("Verbindungsoptionen"), saved);
+        return;
+    }
+    QStringList lines;
+    for (const config_rewrite::Difference &difference : differences) {
+        if (difference.read.found)
+            lines << tr("%1: gelesen wird %2 aus der Zeile \u201e%3\u201c, gespeichert ist %4")
+                         .arg(difference.key, difference.read.value, difference.read.line.trimmed(),
+                              difference.saved);
+        else
+            lines << tr("%1: keine Zeile in der Datei setzt den gespeicherten Wert %2")
+                         .arg(difference.key, difference.saved);
+    }
+    show_message(this, QMessageBox::Warning, tr("Verbindungsoptionen"),
+                 tr("Die Datei wurde geschrieben, beim nächsten Start gelten aber andere "
+                    "Werte:\n%1\n%2")
+                     .arg(lines.join(QLatin1Char('\n')), full_path(config_file_name)));
 }
 
 QString Dialog::get_config_section(QFile &config_read)

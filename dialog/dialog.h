@@ -81,4 +81,7 @@ private:
     // Sets the channel's flag and enables its widget group, clearing the others.
     void show_channel(config_rewrite::Channel channel);
     void select_channel(config_rewrite::Channel channel, bool b);
+    // After a save: reads the file back as the next start does and shows
+    // `saved` when it gives the channel's values, otherwise which line does not.
+    void report_saved(const QString &saved);
 };

@@ -37,6 +37,8 @@ private slots:
     void save_refused_data();
     void save_refused();
     void failed_write_keeps_old_file();
+    void save_read_back_data();
+    void save_read_back();
 };
 
 namespace {
@@ -653,6 +655,48 @@ void tst_dialog::failed_write_keeps_old_file()
     QCOMPARE(read_all(wd.file("config.txt")), config_bytes);
     QCOMPARE(files_in(wd), QStringList{"config.txt"});
     QVERIFY(!d.ButtonSave->isEnabled());
+}
+
+void tst_dialog::save_read_back_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QStringList>("differences");
+
+    const QByteArray head = "[Configuration for Vardel]\ndata_input = serial\n";
+    QTest::newRow("indented key wins")
+        << head + "udp_ip = 0.0.0.0\nudp_port = 1\n  udp_port = 9999 # alt\n[End]\n"
+        << QStringList{"udp_port: gelesen wird 9999 aus der Zeile \u201eudp_port = 9999 # "
+                       "alt\u201c, gespeichert ist 4711"};
+    QTest::newRow("key inside another key")
+        << head + "udp_ip = 0.0.0.0\nudp_port = 1\nold_udp_port = 13179\n[End]\n"
+        << QStringList{"udp_port: gelesen wird 13179 aus der Zeile \u201eold_udp_port = "
+                       "13179\u201c, gespeichert ist 4711"};
+    QTest::newRow("key missing, text key indented")
+        << head + "  udp_ip = 10.0.0.1\n[End]\n"
+        << QStringList{"udp_ip: gelesen wird 10.0.0.1 aus der Zeile \u201eudp_ip = "
+                       "10.0.0.1\u201c, gespeichert ist 127.0.0.2",
+                       "udp_port: keine Zeile in der Datei setzt den gespeicherten Wert 4711"};
+}
+
+// A save that the next start would read otherwise says so, naming the line.
+void tst_dialog::save_read_back()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QStringList, differences);
+    ScratchDir wd;
+    QVERIFY(write_all(wd.file("config.txt"), section));
+    MessageRecorder boxes;
+    Dialog d;
+    fill(d, QStringLiteral("udp"));
+    d.ButtonSave->setEnabled(true);
+    d.ButtonSave->click();
+
+    QCOMPARE(boxes.texts(),
+             QStringList{"Die Datei wurde geschrieben, beim nächsten Start gelten aber andere "
+                         "Werte:\n"
+                         + differences.join('\n') + '\n' + config_path()});
+    QCOMPARE(boxes.boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(boxes.boxes.first().title, QStringLiteral("Verbindungsoptionen"));
 }
 
 QTEST_MAIN(tst_dialog)
