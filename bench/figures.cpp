@@ -1,5 +1,7 @@
 #include "figures.h"
 
+#include "benchkit.h"
+
 #include "app/messages.h"
 #include "app/paths.h"
 #include "app/settings.h"
@@ -28,134 +30,6 @@
 #include <memory>
 
 namespace {
-
-void print_figure(const char *name, double value, int decimals, const char *unit)
-{
-    std::printf("%s %.*f %s\n", name, decimals, value, unit);
-    std::fflush(stdout);
-}
-
-void note(const QString &text)
-{
-    std::fprintf(stderr, "vardel-bench: %s\n", qPrintable(text));
-}
-
-// A valid configuration: UDP on a port that the system picks, the router on
-// loopback so that the sender check lets the floods through.
-const char config_text[] = "[Configuration for Vardel]\n"
-                           "data_input = udp\n"
-                           "udp_ip = 127.0.0.1\n"
-                           "udp_port = 0\n"
-                           "device_ip = 127.0.0.1\n"
-                           "tcp_port = 13180\n"
-                           "polling_rate = 1000\n"
-                           "demo_rate = 15000\n"
-                           "bubble = no\n"
-                           "fix_position = no\n"
-                           "[End]\n";
-
-bool write_config(const QString &dir)
-{
-    QFile file(dir + QStringLiteral("/config.txt"));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    return file.write(config_text) == qint64(sizeof config_text - 1);
-}
-
-// The window as the program builds it, in a working directory of its own;
-// no box may block, so boxes only go to stderr.
-struct Window
-{
-    QTemporaryDir dir;
-    std::unique_ptr<vardel> window;
-
-    bool open()
-    {
-        if (!dir.isValid() || !write_config(dir.path()))
-            return false;
-        QDir::setCurrent(dir.path());
-        set_message_handler([](const MessageRequest &box) {
-            note(QStringLiteral("box: ") + box.title + QStringLiteral(": ") + box.text);
-        });
-        reset_settings();
-        window = std::make_unique<vardel>(QStringList{});
-        return true;
-    }
-    quint16 udp_port() const { return window->udpport->localPort(); }
-};
-
-double rss_mb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-double cpu_seconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-void run_events_for(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-// A flood sender child of this executable; its "sent N" line is read at the end.
-class FloodChild
-{
-public:
-    FloodChild(const BenchOptions &options, quint16 port, FloodKind kind, double rate,
-               double seconds)
-    {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(options.self,
-                      {QStringLiteral("--flood-udp"), QString::number(port),
-                       QLatin1String(flood_kind_name(kind)), QString::number(rate, 'f', 0),
-                       QString::number(seconds, 'f', 3)});
-    }
-    ~FloodChild()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    bool started() { return process.waitForStarted(10000); }
-    // Runs the event loop until the child has finished.
-    bool wait_finished(int timeout_ms)
-    {
-        if (process.state() == QProcess::NotRunning)
-            return true;
-        QEventLoop loop;
-        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
-        loop.exec();
-        return process.state() == QProcess::NotRunning;
-    }
-    qint64 sent()
-    {
-        const QByteArray out = process.readAllStandardOutput().trimmed();
-        return out.startsWith("sent ") ? out.mid(5).toLongLong() : -1;
-    }
-    QProcess process;
-};
 
 bool assembly_decode_rate(const BenchOptions &options)
 {
@@ -242,35 +116,21 @@ bool bad_flood_max_stall(const BenchOptions &options)
     Window w;
     if (!w.open())
         return false;
-    QElapsedTimer clock;
-    qint64 last_ns = 0;
-    qint64 longest_ns = 0;
-    bool measuring = false;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (measuring)
-            longest_ns = qMax(longest_ns, now - last_ns);
-        last_ns = now;
-    });
+    StallProbe stall;
     const int lines_before = w.window->line_count;
     FloodChild flood(options, w.udp_port(), FloodKind::Bad, 20000, 5.0);
     if (!flood.started())
         return false;
-    clock.start();
-    tick.start();
-    measuring = true;
+    stall.start();
     if (!flood.wait_finished(60000))
         return false;
     run_events_for(200);
-    measuring = false;
+    const double longest_ms = stall.stop();
     note(QStringLiteral("bad flood: %1 sent, debug line count now %2 (was %3)")
              .arg(flood.sent())
              .arg(w.window->line_count)
              .arg(lines_before));
-    print_figure("bad_flood_max_stall", double(longest_ns) / 1e6, 1, "ms");
+    print_figure("bad_flood_max_stall", longest_ms, 1, "ms");
     return true;
 }
 
@@ -381,6 +241,7 @@ QStringList figure_groups()
             QStringLiteral("udp_e2e"),
             QStringLiteral("bad_flood_max_stall"),
             QStringLiteral("rss_flood"),
+            QStringLiteral("hostile_max_stall"),
             QStringLiteral("startup"),
             QStringLiteral("idle_cpu"),
             QStringLiteral("export_rate")};
@@ -392,6 +253,8 @@ QStringList figures_of(const QString &group)
         return {QStringLiteral("udp_e2e_rate"), QStringLiteral("udp_e2e_lost")};
     if (group == QLatin1String("rss_flood"))
         return {QStringLiteral("rss_flood_start"), QStringLiteral("rss_flood_end")};
+    if (group == QLatin1String("hostile_max_stall"))
+        return {QStringLiteral("hostile_max_stall"), QStringLiteral("hostile_rss")};
     return {group};
 }
 
@@ -405,6 +268,8 @@ bool run_group(const QString &group, const BenchOptions &options)
         return bad_flood_max_stall(options);
     if (group == QLatin1String("rss_flood"))
         return rss_flood(options);
+    if (group == QLatin1String("hostile_max_stall"))
+        return hostile_max_stall(options);
     if (group == QLatin1String("startup"))
         return startup(options);
     if (group == QLatin1String("idle_cpu"))

@@ -63,11 +63,19 @@ QList<QByteArray> router_lines(int bad_every, bool garbage)
     return out;
 }
 
+// "$", 65,501 "A" and "*ZZ": as large as a UDP datagram can be with its line
+// end. Every other one comes without the line end, as a whole sentence would.
+QList<QByteArray> long_lines()
+{
+    const QByteArray line = '$' + QByteArray(65501, 'A') + "*ZZ";
+    return {line + "\r\n", line};
+}
+
 } // namespace
 
 bool parse_flood_kind(const QString &text, FloodKind *kind)
 {
-    for (FloodKind k : {FloodKind::Rx, FloodKind::Bad, FloodKind::Mixed}) {
+    for (FloodKind k : {FloodKind::Rx, FloodKind::Bad, FloodKind::Mixed, FloodKind::Long}) {
         if (text == QLatin1String(flood_kind_name(k))) {
             *kind = k;
             return true;
@@ -85,6 +93,8 @@ const char *flood_kind_name(FloodKind kind)
         return "bad";
     case FloodKind::Mixed:
         return "mixed";
+    case FloodKind::Long:
+        return "long";
     }
     return "";
 }
@@ -98,6 +108,8 @@ QList<QByteArray> flood_datagrams(FloodKind kind)
         return router_lines(1, false);
     case FloodKind::Mixed:
         return router_lines(3, true);
+    case FloodKind::Long:
+        return long_lines();
     }
     return {};
 }

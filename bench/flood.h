@@ -11,6 +11,7 @@ enum class FloodKind {
     Rx,    // good RX level readings: every decoded one restarts the data age
     Bad,   // the router's sentences with a spoiled checksum
     Mixed, // the router's sentences, every third spoiled, noise lines between
+    Long,  // datagrams of the largest size, each one spoiled line of 64 KiB
 };
 
 bool parse_flood_kind(const QString &text, FloodKind *kind);
