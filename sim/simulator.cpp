@@ -26,30 +26,6 @@ void complain(const QString &text)
     std::fputc('\n', stderr);
 }
 
-QString where(const QHostAddress &host, quint16 port)
-{
-    if (host.protocol() == QAbstractSocket::IPv6Protocol)
-        return "[" + host.toString() + "]:" + QString::number(port);
-    return host.toString() + ':' + QString::number(port);
-}
-
-// Printable form of an unexpected datagram: it comes from anyone on the
-// port and must not drive the terminal.
-QString escaped(const QByteArray &data)
-{
-    QString out;
-    for (const char c : data.left(64)) {
-        const uchar u = uchar(c);
-        if (u >= 0x20 && u < 0x7f && c != '\\')
-            out += QChar(c);
-        else
-            out += QString("\\x%1").arg(u, 2, 16, QChar('0'));
-    }
-    if (data.size() > 64)
-        out += "...";
-    return out;
-}
-
 bool is_batch_end(const QByteArray &line)
 {
     return line.startsWith("$GPTXT,MGSMIA,");
@@ -308,12 +284,7 @@ void Simulator::read_reset()
         if (n < 0)
             break;
         data.truncate(n);
-        if (data == "ekfreset")
-            say("ekfreset from " + where(from, port));
-        else
-            say(QString("unexpected datagram of %1 bytes from %2: %3")
-                    .arg(n)
-                    .arg(where(from, port), escaped(data)));
+        say(reset_datagram_line(data, from, port));
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "routerscript.h"
+#include "simoptions.h"
 #include "streamshaper.h"
 
 #include <QElapsedTimer>
@@ -16,34 +17,6 @@
 class QTcpServer;
 class QTcpSocket;
 class QUdpSocket;
-
-struct Endpoint
-{
-    QHostAddress host;
-    quint16 port = 0;
-};
-
-struct SimConfig
-{
-    QList<Endpoint> udp;
-    bool tcp = false;
-    Endpoint tcp_listen;
-    QString serial;
-    qint32 baud = 38400;
-    bool reset_listen = true;
-    Endpoint reset{QHostAddress(QHostAddress::LocalHost), 13181};
-
-    int rate_ms = 1000;
-    double flood = 0; // sentences per second; 0 = one batch per rate_ms
-    qint64 count = -1;
-    int drop_tcp_after = 0;
-    quint32 seed = 1;
-    ShapeOptions shape;
-    bool has_origin = false;
-    double origin_lat = 0;
-    double origin_lon = 0;
-    bool verbose = false;
-};
 
 class Simulator : public QObject
 {

@@ -1,0 +1,93 @@
+// The debug window's pane and its bounds: entries written directly and from
+// inside an input notification (held back, then shown in one edit), the
+// window opened and closed, the pane cleared. However the writes come, the
+// pane never holds more than its bounds allow.
+//
+// Input: operations, each a byte (low 3 bits: what; the rest: a repeat count)
+// and for writes a length byte and that many bytes of text.
+#include "fuzzcheck.h"
+#include "fuzzwindow.h"
+#include "input/lineassembler.h"
+
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <cstdint>
+
+namespace {
+
+vardel *window = nullptr;
+
+void check_bounds(const vardel &w)
+{
+    check(w.line_count < 5000, "debug entries over their bound");
+    check(w.debug_chars <= vardel::debug_char_limit, "debug characters over their bound");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
+{
+    enter_fuzz_scratch(*argv, "data_input = none\n");
+    window = new vardel(QStringList());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    vardel &w = *window;
+    size_t at = 0;
+    while (at < size) {
+        const uint8_t op = data[at++];
+        const int repeat = 1 + (op >> 3) * 40;
+        QByteArray text;
+        if ((op & 7) <= 2 && at < size) {
+            const size_t wanted = data[at++];
+            const size_t length = wanted < size - at ? wanted : size - at;
+            text = QByteArray(reinterpret_cast<const char *>(data + at), qsizetype(length));
+            at += length;
+        }
+        switch (op & 7) {
+        case 0:
+            for (int i = 0; i < repeat; ++i)
+                w.write_debug_window(QString::fromLatin1(text));
+            break;
+        case 1: {
+            // Spoiled lines from the channel: echoed, within a notification.
+            QByteArray chunk;
+            for (int i = 0; i < repeat; ++i)
+                chunk += '$' + text + "*ZZ\r\n";
+            w.add_data(chunk);
+            break;
+        }
+        case 2: {
+            // One line repeated into a long one.
+            QByteArray chunk = "$GPTXT," + text.repeated(repeat) + "*ZZ\r\n";
+            w.add_data_tcp(chunk);
+            break;
+        }
+        case 3:
+            w.clear_debug();
+            break;
+        case 4:
+            w.open_debugwindow();
+            break;
+        case 5:
+            w.debug_widget->hide();
+            break;
+        default:
+            QCoreApplication::processEvents();
+            break;
+        }
+        check_bounds(w);
+    }
+    QCoreApplication::processEvents();
+    check_bounds(w);
+    // What the pane shows: the counted characters, a line break per entry
+    // and the clearing notice.
+    const qsizetype shown = w.debug_window->document()->characterCount();
+    check(shown <= w.debug_chars + w.line_count + 64, "pane holds more than was counted");
+    for (const QString &entry : w.debug_window->toPlainText().split(QLatin1Char('\n')))
+        check(entry.size() <= 256 + line_assembly::echo_limit, "debug entry not cut short");
+    return 0;
+}
