@@ -31,6 +31,8 @@ bool hostile_max_stall(const BenchOptions &options)
         return false;
     run_events_for(200);
     const int udp_lines = window.line_count;
+    const double udp_stall_ms = stall.stop();
+    stall.start();
 
     // The window as TCP client of a peer on loopback that sends one line.
     QTcpServer peer;
@@ -50,17 +52,21 @@ bool hostile_max_stall(const BenchOptions &options)
     for (int waited = 0; waited < 30000 && tcp_written < tcp_line; waited += 100)
         run_events_for(100);
     run_events_for(500);
-    const double longest_ms = stall.stop();
+    const double tcp_stall_ms = stall.stop();
+    const double longest_ms = qMax(udp_stall_ms, tcp_stall_ms);
     const double rss = rss_mb();
 
     note(QStringLiteral("hostile: %1 datagrams sent, %2 of %3 TCP bytes written, debug "
-                        "entries %4 after UDP, %5 now, pane %6 characters")
+                        "entries %4 after UDP, %5 now, pane %6 characters; longest stall "
+                        "%7 ms during UDP, %8 ms during TCP")
              .arg(flood.sent())
              .arg(tcp_written)
              .arg(tcp_line)
              .arg(udp_lines)
              .arg(window.line_count)
-             .arg(window.debug_window->document()->characterCount()));
+             .arg(window.debug_window->document()->characterCount())
+             .arg(udp_stall_ms, 0, 'f', 1)
+             .arg(tcp_stall_ms, 0, 'f', 1));
     if (tcp_written < tcp_line)
         return false;
     print_figure("hostile_max_stall", longest_ms, 1, "ms");
