@@ -56,6 +56,8 @@ vardel::vardel(const QStringList &command_args, QWidget *parent)
 
 vardel::~vardel()
 {
+    // The store writes what waits and its thread ends before anything goes.
+    stop_history();
     // No socket, port or child may call back into a window that is going away.
     tcp_bound = false;
     for (QObject *source :

@@ -8,6 +8,7 @@
 #include "alerts/alertrules.h"
 #include "display/screenbatch.h"
 #include "input/routeraddress.h"
+#include "history/collector.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -44,6 +45,9 @@ class QTextEdit;
 class QTimer;
 class QUdpSocket;
 class QWidget;
+namespace history {
+class StoreThread;
+}
 
 class vardel : public QMainWindow, public Ui_Form
 {
@@ -216,6 +220,19 @@ public:
     // of this router in the rows; for the windows that read the history.
     QString history_address() const { return store_address; }
     QString history_router() const { return store_router; }
+    // Null while the store is off.
+    history::StoreThread *history_thread = nullptr;
+    // The running second's fields: each decoder sets its own here.
+    history::Reading &history_now();
+    // Hands on the second that has ended (one-second tick) or, with `all`,
+    // whatever was collected (at the end).
+    void history_tick(bool all = false);
+    // An event now, or at t_ms.
+    void history_event(const char *kind, const QString &detail = QString(), qint64 t_ms = -1);
+    // Sentences with a wrong checksum in the running minute, and its start.
+    int checksum_failures = 0;
+    qint64 checksum_minute = 0;
+    void count_checksum_failure();
 
     // Datei > Verlauf exportieren...: range and format, then the file; the
     // export runs on its own thread (dialog/historyexport.cpp).
@@ -234,6 +251,8 @@ public:
 
 signals:
     void new_data(int ms);
+    // The store has committed readings up to this time (UTC ms).
+    void history_written(qint64 last_t_ms);
     void debug_full();
 
 public slots:
@@ -285,7 +304,10 @@ protected:
 private:
     QString store_address;
     QString store_router;
+    history::SecondCollector history_second;
     void start_history();
+    void stop_history();
+    void history_waiting(int readings);
 
     void set_tray_picture(const QString &file);
 

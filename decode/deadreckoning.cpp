@@ -109,6 +109,7 @@ void vardel::send_dr_reset()
     delete dr_udp_socket;
     dr_udp_socket = nullptr;
     show_note(tr("Kalibrierung zurückgesetzt: Nachricht an %1 gesendet").arg(device_ip));
+    history_event(history::event_calibration_reset, device_ip);
 }
 
 void vardel::open_dr_display()

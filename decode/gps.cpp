@@ -26,6 +26,9 @@ void vardel::get_coord(QStringList &msg_data)
 {
     // 08 shows as 8 and 00 as 0; a lone 0 keeps its digit.
     const QStringView sat = fix_field(msg_data, 7);
+    bool sat_number = false;
+    if (const int satellites = sat.toInt(&sat_number); sat_number)
+        history_now().satellites = satellites;
     if (sat.isEmpty())
         set_label(label_sat, tr("keine Daten"));
     else
@@ -61,6 +64,9 @@ void vardel::get_coord(QStringList &msg_data)
     if (ew == u"W")
         long_dec = -long_dec;
 
+    history::Reading &now = history_now();
+    now.lat = lat_dec;
+    now.lon = long_dec;
     set_label(label_gps1, lat_dms);
     set_label(label_gps2, long_dms);
     alert_rules.gps_fix(true, sat.toInt());

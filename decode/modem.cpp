@@ -15,6 +15,7 @@ void vardel::set_rxlevel(QString &level)
     if (*rxlevel == 0)
         return;
     alert_rules.rx_level(*rxlevel);
+    history_now().rx_level = *rxlevel;
     set_bar_diagram(*rxlevel);
     set_label(label_rx, level + QStringLiteral(" dBm"));
     set_history(rx_level_whole(*rxlevel));
@@ -33,9 +34,10 @@ void vardel::set_temp(QString &temperature)
 {
     if (temperature.isEmpty())
         return;
-    if (read_integer(temperature))
+    if (const std::optional<int> degrees = read_integer(temperature)) {
+        history_now().temperature = *degrees;
         set_label(label_temp, temperature + QStringLiteral(" °C"));
-    else
+    } else
         set_label(label_temp, tr("keine Daten"));
 }
 
@@ -43,7 +45,10 @@ void vardel::set_sys_mode(QString &mode)
 {
     if (mode.isEmpty())
         return;
-    switch (mode_label(mode)) {
+    const ModeLabel label = mode_label(mode);
+    // As shown; an unknown mode as received, which says more than "Unbekannt".
+    history_now().mode = label == ModeLabel::Umts ? QStringLiteral("UMTS") : mode;
+    switch (label) {
     case ModeLabel::Umts:
         set_label(label_mode, QStringLiteral("UMTS"));
         break;
@@ -60,6 +65,7 @@ void vardel::set_state(QString &state)
 {
     if (state.isEmpty())
         return;
+    history_now().state = state;
     set_label(label_state, state_known(state) ? state : tr("Unbekannt"));
 }
 
@@ -72,6 +78,7 @@ void vardel::set_voltage(QString &voltage)
         set_label(label_batt, tr("unbekannt"));
         return;
     }
+    history_now().voltage = *millivolts / 1000;
     set_label(label_batt, volts_text(*millivolts) + QStringLiteral(" V"));
 }
 
@@ -99,6 +106,10 @@ void vardel::set_data_rate(QString &data_up, QString &data_down)
         return;
     }
     const TrafficDiff diff = traffic_diff(up_old, down_old, up_new, down_new);
+    // Two reports within one second add up.
+    history::Reading &now = history_now();
+    now.up_bytes = now.up_bytes.value_or(0) + diff.up;
+    now.down_bytes = now.down_bytes.value_or(0) + diff.down;
     set_label(label_up_down, QString::number(diff.up) + QStringLiteral(" / ")
                                  + QString::number(diff.down) + tr(" Bytes"));
     set_arrows(diff.up, diff.down);

@@ -33,6 +33,7 @@ void vardel::silence_tick()
                            + tr(" – keine aktuellen Daten seit %1 s").arg(quiet_seconds));
     }
     alert_tick();
+    history_tick();
 }
 
 void vardel::note_fresh_data()
@@ -52,6 +53,7 @@ void vardel::enter_no_data()
         return;
     no_current_data = true;
     alert_rules.set_no_data(true);
+    history_event(history::event_stale);
     if (last_band > 0)
         screen_batch.paint(bar_1, [this, band = last_band] { paint_bars(band); });
     else
@@ -70,6 +72,7 @@ void vardel::leave_no_data()
         return;
     no_current_data = false;
     alert_rules.set_no_data(false);
+    history_event(history::event_fresh);
     if (last_band > 0)
         screen_batch.paint(bar_1, [this, band = last_band] { paint_bars(band); });
     set_history_diagram();

@@ -43,8 +43,7 @@ QString shown_address(const DbAddress &address)
         .arg(address.dbname);
 }
 
-// Driver errors may quote the connection options; the password never leaves.
-static QString without_password(QString text, const DbAddress &address)
+QString without_password(QString text, const DbAddress &address)
 {
     if (!address.password.isEmpty())
         text.replace(address.password, QStringLiteral("***"));
@@ -65,7 +64,9 @@ QSqlDatabase open_database(const DbAddress &address, const QString &connection_n
         db.setUserName(address.user);
         db.setPassword(address.password);
         db.setDatabaseName(address.dbname);
-        db.setConnectOptions(QStringLiteral("connect_timeout=3"));
+        // Notices ("relation already exists") would land on stderr.
+        db.setConnectOptions(
+            QStringLiteral("connect_timeout=3;options=-cclient_min_messages=warning"));
     }
     auto fail = [&](const QString &what) {
         if (error)

@@ -31,6 +31,9 @@ std::optional<DbAddress> parse_db_address(const QString &text, QString *error = 
 // The address as it may be shown or logged: the password is left out.
 QString shown_address(const DbAddress &address);
 
+// Driver errors may quote the connection options: the password is replaced.
+QString without_password(QString text, const DbAddress &address);
+
 // Opens a connection named connection_name (replacing one of that name) and
 // creates the tables if missing. On failure returns an invalid or closed
 // database and the reason in *error, without the password.

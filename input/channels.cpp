@@ -90,6 +90,7 @@ void vardel::report_default_channel(const QString &reason)
 
 void vardel::channel_lost(const QString &state)
 {
+    history_event(history::event_connection_lost, state);
     enter_no_data();
     show_channel_state(channel_title() + QStringLiteral(" – ") + state);
 }
@@ -114,6 +115,7 @@ void vardel::udp_connect()
     receiving = false;
     show_channel_state(channel_title() + tr(" – wartet auf Daten"));
     resolve_router();
+    history_event(history::event_channel_opened, channel_title());
     udpport->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, udp_receive_buffer);
 }
 
@@ -130,6 +132,7 @@ void vardel::tcp_connect()
     write_debug_window(tr("Daten Eingang über TCP\nVerbindungsaufbau..."));
     receiving = false;
     show_channel_state(channel_title() + tr(" – Verbindungsaufbau …"));
+    history_event(history::event_channel_opened, channel_title());
     tcpport->connectToHost(device_ip, quint16(tcp_port), QIODevice::ReadWrite);
 }
 
@@ -151,6 +154,11 @@ void vardel::schedule_tcp_retry()
 
 void vardel::close_channels()
 {
+    // By kind: in a switch the settings already name the next channel.
+    if (bound || tcp_bound || port_open)
+        history_event(history::event_channel_closed, QLatin1String(bound       ? "udp"
+                                                                   : tcp_bound ? "tcp"
+                                                                               : "serial"));
     enter_no_data();
     // Each flag is cleared before its channel closes: the TCP socket's
     // disconnected and error handlers then see the channel given up on
@@ -184,6 +192,7 @@ void vardel::tcp_connected()
     inbuf.clear();
     qInfo("Connected!");
     show_channel_state(channel_title() + tr(" – verbunden"));
+    history_event(history::event_connection_back, channel_title());
 }
 
 void vardel::tcp_disconnected()
@@ -230,6 +239,7 @@ void vardel::open()
     if (opened) {
         receiving = false;
         show_channel_state(channel_title() + tr(" – geöffnet, wartet auf Daten"));
+        history_event(history::event_channel_opened, channel_title());
     } else {
         channel_lost(
             code < 0

@@ -73,6 +73,7 @@ void report_checksum(QByteArrayView line, LineSink &sink)
 {
     sink.debug(QCoreApplication::translate("vardel", "Falsche Checksumme im String:")
                + debug_echo(line) + QLatin1Char('\n'));
+    sink.bad_checksum();
 }
 
 // One line that ended with "\r\n".

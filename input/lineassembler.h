@@ -15,6 +15,8 @@ public:
     virtual void sentence(QString &msg) = 0;
     // A line for the debug window.
     virtual void debug(const QString &text) = 0;
+    // A line that failed the checksum test (after its debug line).
+    virtual void bad_checksum() {}
 };
 
 namespace line_assembly {

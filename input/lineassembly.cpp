@@ -17,6 +17,7 @@ public:
         window.analyze_msg_new(msg);
     }
     void debug(const QString &text) override { window.write_debug_window(text); }
+    void bad_checksum() override { window.count_checksum_failure(); }
 
 private:
     vardel &window;

@@ -35,6 +35,7 @@ void vardel::change_udp(QString &input, QString &host, int port_u)
     close_channels();
     clear_display();
     udp_connect();
+    history_event(history::event_channel_switched, channel_title());
 }
 
 void vardel::change_tcp(QString &input, QString &host_tcp, int port_t)
@@ -45,6 +46,7 @@ void vardel::change_tcp(QString &input, QString &host_tcp, int port_t)
     close_channels();
     clear_display();
     tcp_connect();
+    history_event(history::event_channel_switched, channel_title());
 }
 
 void vardel::change_serial(QString &input, QString &port_s, QString &baudrate)
@@ -55,4 +57,5 @@ void vardel::change_serial(QString &input, QString &port_s, QString &baudrate)
     close_channels();
     clear_display();
     open();
+    history_event(history::event_channel_switched, channel_title());
 }

@@ -32,6 +32,7 @@ void vardel::start_demo(bool d)
     set_data_rate(zero_up, zero_down);
 
     if (!d) {
+        history_event(history::event_demo_stopped);
         timer_demo->stop();
         label_demo->setText(QString());
         clear_display();
@@ -71,7 +72,11 @@ void vardel::start_demo(bool d)
     split_lines(first);
     if (!demo_data.isEmpty())
         demo_data.removeFirst();
+    // At the end of the file the demo starts again: not a new demo.
+    const bool again = timer_demo->isActive();
     timer_demo->start(demo_rate);
+    if (!again)
+        history_event(history::event_demo_started);
 }
 
 void vardel::run_demo()

@@ -83,10 +83,12 @@ public:
     WindowFixture(const WindowFixture &) = delete;
     WindowFixture &operator=(const WindowFixture &) = delete;
 
-    // Replaces config.txt; read by the next window built.
+    // Replaces config.txt; read by the next window built. The history store
+    // is off unless the settings switch it on: a test about something else
+    // starts no store thread and leaves no database file.
     void write_config(const QByteArray &settings)
     {
-        write_config_file("[Configuration for Vardel]\n" + settings + "[End]\n");
+        write_config_file("[Configuration for Vardel]\nhistory = no\n" + settings + "[End]\n");
     }
     // Exactly these bytes, for files the program has to refuse.
     void write_config_file(const QByteArray &bytes)

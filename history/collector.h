@@ -1,0 +1,28 @@
+// The window's side of the history: the fields of one second, collected
+// where the decoders deliver them. No database and no thread in here.
+#pragma once
+
+#include "history/schema.h"
+
+namespace history {
+
+// The fields of the second now running, collected on the window's side: the
+// last value of each field wins, and the reading is handed on once when a
+// later second begins. Cheap enough to be fed from every decoded sentence.
+class SecondCollector
+{
+public:
+    // The reading of the second that holds now_ms. A reading of an earlier
+    // second that got any field is moved to *done first, and *finished set.
+    Reading &at(qint64 now_ms, Reading *done, bool *finished);
+    // Moves out the reading of a second before now_ms, if it got any field.
+    bool finish_before(qint64 now_ms, Reading *done);
+    // Moves out the reading so far, whatever its second (at the end).
+    bool finish(Reading *done);
+
+private:
+    Reading current;
+    bool touched = false;
+};
+
+} // namespace history

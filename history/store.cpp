@@ -1,0 +1,658 @@
+#include "history/store.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QTimer>
+#include <QVariant>
+
+#include <atomic>
+
+namespace history {
+
+namespace {
+
+// A name per store and connection: connections are per thread, and tests
+// run many stores one after another.
+QString new_connection_name(const char *what)
+{
+    static std::atomic<int> serial{0};
+    return QStringLiteral("vardel_history_%1_%2").arg(QLatin1String(what)).arg(++serial);
+}
+
+template <typename T> QVariant value_or_null(const std::optional<T> &value, QMetaType::Type type)
+{
+    return value ? QVariant::fromValue(*value) : QVariant(QMetaType(type));
+}
+
+QVariant text_or_null(const QString &text)
+{
+    return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+}
+
+// Positional values of a reading in the order of reading_columns().
+void bind_reading(QSqlQuery &query, const Reading &r)
+{
+    query.bindValue(0, r.router);
+    query.bindValue(1, r.t_ms);
+    query.bindValue(2, value_or_null(r.rx_level, QMetaType::Double));
+    query.bindValue(3, text_or_null(r.mode));
+    query.bindValue(4, text_or_null(r.state));
+    query.bindValue(5, value_or_null(r.temperature, QMetaType::Double));
+    query.bindValue(6, value_or_null(r.voltage, QMetaType::Double));
+    query.bindValue(7, value_or_null(r.up_bytes, QMetaType::LongLong));
+    query.bindValue(8, value_or_null(r.down_bytes, QMetaType::LongLong));
+    query.bindValue(9, value_or_null(r.lat, QMetaType::Double));
+    query.bindValue(10, value_or_null(r.lon, QMetaType::Double));
+    query.bindValue(11, value_or_null(r.satellites, QMetaType::Int));
+    query.bindValue(12, text_or_null(r.channel));
+}
+
+template <typename T> std::optional<T> optional_of(const QVariant &v)
+{
+    return v.isNull() ? std::nullopt : std::optional<T>(v.value<T>());
+}
+
+Reading reading_from(const QSqlQuery &q)
+{
+    Reading r;
+    r.router = q.value(0).toString();
+    r.t_ms = q.value(1).toLongLong();
+    r.rx_level = optional_of<double>(q.value(2));
+    r.mode = q.value(3).toString();
+    r.state = q.value(4).toString();
+    r.temperature = optional_of<double>(q.value(5));
+    r.voltage = optional_of<double>(q.value(6));
+    r.up_bytes = optional_of<qint64>(q.value(7));
+    r.down_bytes = optional_of<qint64>(q.value(8));
+    r.lat = optional_of<double>(q.value(9));
+    r.lon = optional_of<double>(q.value(10));
+    r.satellites = optional_of<int>(q.value(11));
+    r.channel = q.value(12).toString();
+    return r;
+}
+
+QString event_insert_sql()
+{
+    return QStringLiteral("INSERT INTO %1 (router, t_ms, kind, detail) VALUES (?, ?, ?, ?)")
+        .arg(QLatin1String(events_table));
+}
+
+// SQLite's own codes for a file that is not (or no longer) a database or
+// that someone else keeps locked: such a file is set aside.
+bool broken_file(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("11") || code == QLatin1String("26") || code == QLatin1String("5")
+           || code == QLatin1String("6");
+}
+
+// The same, where only the driver's text is left (a failed open).
+bool broken_file_text(const QString &error)
+{
+    return error.contains(QLatin1String("not a database"))
+           || error.contains(QLatin1String("malformed")) || error.contains(QLatin1String("locked"));
+}
+
+constexpr qint64 minute_ms = 60000;
+constexpr qint64 day_ms = 86400000;
+// Readings sent from the spool per step once the database is back.
+constexpr int drain_rows = 2000;
+constexpr int retry_ms = 5000;
+constexpr int maintain_ms = 3600 * 1000;
+
+} // namespace
+
+// --- Store ---------------------------------------------------------------------
+
+Store::Store(const DbAddress &address, const QString &router, int days, const QString &spool_file,
+             StoreLimits limits)
+    : now([] { return QDateTime::currentMSecsSinceEpoch(); })
+    , address(address)
+    , router(router)
+    , days(days)
+    , spool_file(spool_file)
+    , limits(limits)
+    , connection(new_connection_name("main"))
+    , spool_connection(new_connection_name("spool"))
+{
+    retry_timer = new QTimer(this);
+    retry_timer->setInterval(retry_ms);
+    connect(retry_timer, &QTimer::timeout, this, &Store::retry);
+    maintain_timer = new QTimer(this);
+    maintain_timer->setInterval(maintain_ms);
+    connect(maintain_timer, &QTimer::timeout, this, &Store::maintain);
+}
+
+Store::~Store()
+{
+    finish();
+}
+
+int Store::waiting() const
+{
+    return int(pending.size() + spooled);
+}
+
+void Store::start()
+{
+    open_main();
+    // What an earlier run left in the spool goes first.
+    if (address.dialect == Dialect::postgres && QFileInfo::exists(spool_file) && open_spool()) {
+        spooled = spool_rows(readings_table);
+        spooled_events = spool_rows(events_table);
+        if (spooled + spooled_events > 0 && main_open)
+            schedule(&Store::drain_spool);
+    }
+    if (!main_open)
+        retry_timer->start();
+    maintain_timer->start();
+    schedule(&Store::maintain);
+    emit_waiting();
+}
+
+bool Store::open_main()
+{
+    QString error;
+    main_open = open_database(address, connection, &error).isOpen();
+    if (main_open) {
+        if (failing)
+            emit report(tr("Verlauf: Datenbank %1 wieder erreichbar").arg(shown_address(address)));
+        failing = false;
+        return true;
+    }
+    if (address.dialect == Dialect::sqlite && !set_aside_done && QFileInfo::exists(address.file)
+        && broken_file_text(error)) {
+        set_aside(error);
+        return open_main();
+    }
+    failed(error);
+    return false;
+}
+
+bool Store::open_spool()
+{
+    if (spool_open)
+        return true;
+    QString error;
+    DbAddress local;
+    local.file = spool_file;
+    spool_open = open_database(local, spool_connection, &error).isOpen();
+    if (!spool_open)
+        emit report(tr("Verlauf: Zwischenspeicher %1 nicht nutzbar: %2").arg(spool_file, error));
+    return spool_open;
+}
+
+void Store::failed(const QString &error)
+{
+    main_open = false;
+    close_database(connection);
+    if (!failing)
+        emit report(tr("Verlauf: Datenbank %1 nicht erreichbar: %2")
+                        .arg(shown_address(address), without_password(error, address)));
+    failing = true;
+    if (!retry_timer->isActive())
+        retry_timer->start();
+}
+
+void Store::set_aside(const QString &error)
+{
+    set_aside_done = true;
+    close_database(connection);
+    const QString aside = set_aside_name(address.file, now());
+    bool moved = QFile::rename(address.file, aside);
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QString extra = address.file + QLatin1String(suffix);
+        if (QFile::exists(extra))
+            moved = QFile::rename(extra, aside + QLatin1String(suffix)) && moved;
+    }
+    emit report(moved ? tr("Verlauf: Datei %1 ist beschädigt oder gesperrt (%2); sie heißt "
+                           "jetzt %3, ein neuer Verlauf beginnt")
+                            .arg(address.file, error, aside)
+                      : tr("Verlauf: Datei %1 ist beschädigt oder gesperrt (%2) und lässt sich "
+                           "nicht umbenennen")
+                            .arg(address.file, error));
+}
+
+void Store::put(const Reading &reading)
+{
+    if (finished)
+        return;
+    pending.append(reading);
+    if (pending.size() > limits.spool_rows)
+        pending.removeFirst();
+    schedule(&Store::flush);
+}
+
+void Store::put_event(const Event &event)
+{
+    if (finished)
+        return;
+    pending_events.append(event);
+    if (pending_events.size() > limits.spool_rows)
+        pending_events.removeFirst();
+    schedule(&Store::flush);
+}
+
+void Store::schedule(void (Store::*step)())
+{
+    if (step == &Store::flush) {
+        if (flush_queued)
+            return;
+        flush_queued = true;
+    }
+    QMetaObject::invokeMethod(this, step, Qt::QueuedConnection);
+}
+
+bool Store::write_batch(QSqlDatabase &db, Dialect dialect, const QList<Reading> &readings,
+                        const QList<Event> &events, QSqlError *error)
+{
+    auto fail = [&](const QSqlError &e) {
+        *error = e;
+        if (e.type() != QSqlError::ConnectionError)
+            db.rollback();
+        return false;
+    };
+    if (!db.transaction())
+        return fail(db.lastError());
+    if (!readings.isEmpty()) {
+        QSqlQuery query(db);
+        if (!query.prepare(upsert_sql(dialect, readings_table, reading_columns())))
+            return fail(query.lastError());
+        for (const Reading &r : readings) {
+            bind_reading(query, r);
+            if (!query.exec())
+                return fail(query.lastError());
+        }
+    }
+    if (!events.isEmpty()) {
+        QSqlQuery query(db);
+        if (!query.prepare(event_insert_sql()))
+            return fail(query.lastError());
+        for (const Event &e : events) {
+            query.bindValue(0, e.router);
+            query.bindValue(1, e.t_ms);
+            query.bindValue(2, e.kind);
+            query.bindValue(3, text_or_null(e.detail));
+            if (!query.exec())
+                return fail(query.lastError());
+        }
+    }
+    if (!db.commit())
+        return fail(db.lastError());
+    return true;
+}
+
+void Store::flush()
+{
+    flush_queued = false;
+    if (pending.isEmpty() && pending_events.isEmpty())
+        return;
+    // While older rows wait in the spool, new ones queue behind them.
+    if (main_open && spooled + spooled_events == 0) {
+        QSqlError error;
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::database(connection, false);
+            ok = write_batch(db, address.dialect, pending, pending_events, &error);
+        }
+        if (ok) {
+            written_count += pending.size();
+            const qint64 last = pending.isEmpty() ? -1 : pending.last().t_ms;
+            pending.clear();
+            pending_events.clear();
+            emit_waiting();
+            if (last >= 0)
+                emit written(last);
+            return;
+        }
+        if (address.dialect == Dialect::sqlite && !set_aside_done && broken_file(error)) {
+            set_aside(error.text());
+            if (open_main()) {
+                schedule(&Store::flush);
+                return;
+            }
+        } else {
+            failed(error.text());
+        }
+    }
+    if (address.dialect == Dialect::postgres)
+        spool_pending();
+    emit_waiting();
+}
+
+void Store::spool_pending()
+{
+    if (!open_spool())
+        return;
+    QSqlDatabase db = QSqlDatabase::database(spool_connection, false);
+    QSqlError error;
+    if (!write_batch(db, Dialect::sqlite, pending, pending_events, &error)) {
+        emit report(tr("Verlauf: Zwischenspeicher %1: %2").arg(spool_file, error.text()));
+        return;
+    }
+    spooled += pending.size();
+    spooled_events += pending_events.size();
+    pending.clear();
+    pending_events.clear();
+    // Bounded: beyond the limit the oldest readings give way.
+    if (spooled > limits.spool_rows) {
+        QSqlQuery trim(db);
+        trim.prepare(QStringLiteral("DELETE FROM %1 WHERE t_ms IN (SELECT t_ms FROM %1 ORDER BY "
+                                    "t_ms LIMIT ?)")
+                         .arg(QLatin1String(readings_table)));
+        trim.bindValue(0, spooled - limits.spool_rows);
+        if (trim.exec())
+            spooled = limits.spool_rows;
+    }
+}
+
+void Store::retry()
+{
+    if (finished)
+        return;
+    if (!main_open && !open_main())
+        return;
+    retry_timer->stop();
+    if (spooled + spooled_events > 0)
+        schedule(&Store::drain_spool);
+    else
+        schedule(&Store::flush);
+}
+
+qint64 Store::spool_rows(const char *table)
+{
+    QSqlQuery count(QSqlDatabase::database(spool_connection, false));
+    if (count.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
+        && count.next())
+        return count.value(0).toLongLong();
+    return 0;
+}
+
+// Sends the spool to the database in order, a part per step, oldest first.
+void Store::drain_spool()
+{
+    if (finished || !main_open || spooled + spooled_events == 0 || !open_spool())
+        return;
+    QSqlDatabase spool = QSqlDatabase::database(spool_connection, false);
+    QSqlQuery rows(spool);
+    rows.setForwardOnly(true);
+    rows.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY t_ms LIMIT ?")
+                     .arg(column_names(reading_columns()).join(QStringLiteral(", ")),
+                          QLatin1String(readings_table)));
+    rows.bindValue(0, drain_rows);
+    QList<Reading> readings;
+    if (rows.exec())
+        while (rows.next())
+            readings.append(reading_from(rows));
+    QSqlQuery event_rows(spool);
+    event_rows.setForwardOnly(true);
+    event_rows.prepare(QStringLiteral("SELECT id, router, t_ms, kind, detail FROM %1 ORDER BY id "
+                                      "LIMIT ?")
+                           .arg(QLatin1String(events_table)));
+    event_rows.bindValue(0, drain_rows);
+    QList<Event> events;
+    qint64 last_event_id = -1;
+    if (event_rows.exec())
+        while (event_rows.next()) {
+            last_event_id = event_rows.value(0).toLongLong();
+            events.append({event_rows.value(1).toString(), event_rows.value(2).toLongLong(),
+                           event_rows.value(3).toString(), event_rows.value(4).toString()});
+        }
+    QSqlError error;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        ok = write_batch(db, address.dialect, readings, events, &error);
+    }
+    if (!ok) {
+        failed(error.text());
+        return;
+    }
+    QSqlQuery remove(spool);
+    if (!readings.isEmpty()) {
+        remove.prepare(
+            QStringLiteral("DELETE FROM %1 WHERE t_ms <= ?").arg(QLatin1String(readings_table)));
+        remove.bindValue(0, readings.last().t_ms);
+        remove.exec();
+    }
+    if (last_event_id >= 0) {
+        remove.prepare(
+            QStringLiteral("DELETE FROM %1 WHERE id <= ?").arg(QLatin1String(events_table)));
+        remove.bindValue(0, last_event_id);
+        remove.exec();
+    }
+    written_count += readings.size();
+    spooled = spool_rows(readings_table);
+    spooled_events = spool_rows(events_table);
+    if (!readings.isEmpty())
+        emit written(readings.last().t_ms);
+    emit_waiting();
+    if (spooled + spooled_events > 0) {
+        schedule(&Store::drain_spool);
+        return;
+    }
+    emit report(tr("Verlauf: Zwischenspeicher an %1 übertragen").arg(shown_address(address)));
+    schedule(&Store::flush);
+}
+
+void Store::emit_waiting()
+{
+    const int now_waiting = waiting();
+    if (now_waiting == last_waiting)
+        return;
+    last_waiting = now_waiting;
+    emit waiting_changed(now_waiting);
+}
+
+// Retention, in steps: 0 builds minute rows up to the last whole minute, 1
+// deletes raw rows older than the days kept, 2 minute rows older than theirs.
+void Store::maintain()
+{
+    if (finished || maintain_phase >= 0)
+        return;
+    maintain_phase = 0;
+    aggregate_from = -1;
+    schedule(&Store::maintain_step);
+}
+
+void Store::maintain_step()
+{
+    if (finished || maintain_phase < 0)
+        return;
+    if (!main_open) {
+        maintain_phase = -1;
+        return;
+    }
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    QSqlQuery q(db);
+    const qint64 now_ms = now();
+    const qint64 step_ms = qint64(limits.step_rows) * 1000;
+    const QString own = QStringLiteral("router = ?");
+    bool more = false;
+    if (maintain_phase == 0) {
+        const qint64 until = now_ms - now_ms % minute_ms;
+        if (aggregate_from < 0) {
+            // The newest minute row may have been built from part of its
+            // minute: it is built again.
+            q.prepare(QStringLiteral("SELECT MAX(t_ms) FROM %1 WHERE %2")
+                          .arg(QLatin1String(minutes_table), own));
+            q.bindValue(0, router);
+            qint64 from = -1;
+            if (q.exec() && q.next() && !q.value(0).isNull())
+                from = q.value(0).toLongLong();
+            if (from < 0) {
+                q.prepare(QStringLiteral("SELECT MIN(t_ms) FROM %1 WHERE %2")
+                              .arg(QLatin1String(readings_table), own));
+                q.bindValue(0, router);
+                if (q.exec() && q.next() && !q.value(0).isNull())
+                    from = q.value(0).toLongLong();
+            }
+            aggregate_from = from < 0 ? until : from - from % minute_ms;
+        }
+        // Whole minutes only: a minute row is built from all of its minute.
+        const qint64 to =
+            std::min(until, aggregate_from + std::max(1, limits.step_rows / 60) * minute_ms);
+        if (aggregate_from < to) {
+            const QString sql = QStringLiteral(
+                "INSERT INTO %1 (%2) SELECT g.router, g.m, g.rx_min, g.rx_mean, g.rx_max, "
+                "(SELECT r.lat FROM %3 r WHERE r.router = g.router AND r.t_ms >= g.m AND r.t_ms < "
+                "g.m + 60000 AND r.lat IS NOT NULL AND r.lon IS NOT NULL ORDER BY r.t_ms DESC "
+                "LIMIT 1), "
+                "(SELECT r.lon FROM %3 r WHERE r.router = g.router AND r.t_ms >= g.m AND r.t_ms < "
+                "g.m + 60000 AND r.lat IS NOT NULL AND r.lon IS NOT NULL ORDER BY r.t_ms DESC "
+                "LIMIT 1), "
+                "g.up_bytes, g.down_bytes, g.readings FROM (SELECT router, (t_ms / 60000) * 60000 "
+                "AS m, MIN(rx_level) AS rx_min, AVG(rx_level) AS rx_mean, MAX(rx_level) AS "
+                "rx_max, SUM(up_bytes) AS up_bytes, SUM(down_bytes) AS down_bytes, COUNT(*) AS "
+                "readings FROM %3 WHERE router = ? AND t_ms >= ? AND t_ms < ? GROUP BY router, "
+                "(t_ms / 60000) * 60000) g WHERE true ON CONFLICT (router, t_ms) DO UPDATE SET %4");
+            QStringList updates;
+            const QStringList names = column_names(minute_columns());
+            for (qsizetype i = 2; i < names.size(); ++i)
+                updates << QStringLiteral("%1 = excluded.%1").arg(names[i]);
+            q.prepare(sql.arg(QLatin1String(minutes_table), names.join(QStringLiteral(", ")),
+                              QLatin1String(readings_table), updates.join(QStringLiteral(", "))));
+            q.bindValue(0, router);
+            q.bindValue(1, aggregate_from);
+            q.bindValue(2, to);
+            if (!q.exec())
+                emit report(tr("Verlauf: Minutenwerte: %1")
+                                .arg(without_password(q.lastError().text(), address)));
+            // Hours without readings are skipped, not walked through.
+            q.prepare(QStringLiteral("SELECT MIN(t_ms) FROM %1 WHERE %2 AND t_ms >= ?")
+                          .arg(QLatin1String(readings_table), own));
+            q.bindValue(0, router);
+            q.bindValue(1, to);
+            aggregate_from = until;
+            if (q.exec() && q.next() && !q.value(0).isNull())
+                aggregate_from = std::min(until, q.value(0).toLongLong() / minute_ms * minute_ms);
+        }
+        more = aggregate_from < until;
+        if (!more)
+            maintain_phase = 1;
+        more = true;
+    } else {
+        const bool raw = maintain_phase == 1;
+        const QString table = QLatin1String(raw ? readings_table : minutes_table);
+        const qint64 cutoff = now_ms - (raw ? qint64(days) : qint64(limits.minute_days)) * day_ms;
+        q.prepare(QStringLiteral("SELECT MIN(t_ms) FROM %1 WHERE %2").arg(table, own));
+        q.bindValue(0, router);
+        qint64 oldest = -1;
+        if (q.exec() && q.next() && !q.value(0).isNull())
+            oldest = q.value(0).toLongLong();
+        if (oldest >= 0 && oldest < cutoff) {
+            // Minute rows hold 60 readings' worth per row: a step covers
+            // step_rows rows of either table.
+            const qint64 span = raw ? step_ms : step_ms * 60;
+            const qint64 to = std::min(cutoff, oldest + span);
+            q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 AND t_ms < ?").arg(table, own));
+            q.bindValue(0, router);
+            q.bindValue(1, to);
+            if (!q.exec())
+                emit report(tr("Verlauf: Löschen alter Zeilen: %1")
+                                .arg(without_password(q.lastError().text(), address)));
+            else
+                more = to < cutoff;
+            if (raw && !more) {
+                // Events stay as long as the minute rows.
+                QSqlQuery events(db);
+                events.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 AND t_ms < ?")
+                                   .arg(QLatin1String(events_table), own));
+                events.bindValue(0, router);
+                events.bindValue(1, now_ms - qint64(limits.minute_days) * day_ms);
+                events.exec();
+            }
+        }
+        if (!more) {
+            ++maintain_phase;
+            more = maintain_phase <= 2;
+        }
+    }
+    if (more) {
+        schedule(&Store::maintain_step);
+        return;
+    }
+    maintain_phase = -1;
+    emit maintained();
+}
+
+void Store::finish()
+{
+    if (finished)
+        return;
+    flush();
+    finished = true;
+    retry_timer->stop();
+    maintain_timer->stop();
+    close_database(connection);
+    close_database(spool_connection);
+    main_open = spool_open = false;
+    if (QThread::currentThread() != thread() || thread() == QCoreApplication::instance()->thread())
+        return;
+    thread()->quit();
+}
+
+// --- StoreThread -------------------------------------------------------------
+
+StoreThread::StoreThread(const DbAddress &address, const QString &router, int days,
+                         const QString &spool_file, QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<Reading>();
+    qRegisterMetaType<Event>();
+    thread = new QThread(this);
+    thread->setObjectName(QStringLiteral("history store"));
+    worker = new Store(address, router, days, spool_file);
+    worker->moveToThread(thread);
+    connect(worker, &Store::written, this, &StoreThread::written);
+    connect(worker, &Store::report, this, &StoreThread::report);
+    connect(worker, &Store::waiting_changed, this, &StoreThread::waiting_changed);
+    thread->start();
+    QMetaObject::invokeMethod(worker, &Store::start, Qt::QueuedConnection);
+}
+
+StoreThread::~StoreThread()
+{
+    // The store writes what waits and ends the loop; it is deleted here
+    // once its thread has ended, which leaves no timer or connection behind.
+    QMetaObject::invokeMethod(worker, &Store::finish, Qt::QueuedConnection);
+    thread->wait();
+    delete worker;
+}
+
+void StoreThread::put(const Reading &reading)
+{
+    QMetaObject::invokeMethod(
+        worker, [w = worker, reading] { w->put(reading); }, Qt::QueuedConnection);
+}
+
+void StoreThread::put_event(const Event &event)
+{
+    QMetaObject::invokeMethod(
+        worker, [w = worker, event] { w->put_event(event); }, Qt::QueuedConnection);
+}
+
+QString spool_file_for(const QString &history_file)
+{
+    QString name = history_file;
+    if (name.endsWith(QLatin1String(".sqlite")))
+        name.chop(7);
+    return name + QStringLiteral("_spool.sqlite");
+}
+
+QString set_aside_name(const QString &file, qint64 now_ms)
+{
+    QString base = file;
+    if (base.endsWith(QLatin1String(".sqlite")))
+        base.chop(7);
+    return base
+           + QDateTime::fromMSecsSinceEpoch(now_ms, Qt::UTC)
+                 .toString(QStringLiteral("'-defekt-'yyyyMMdd-HHmmss'.sqlite'"));
+}
+
+} // namespace history

@@ -1,0 +1,157 @@
+// The history store: writes the window's readings and events into the
+// database on a thread of its own, with a connection of its own. The window
+// hands rows over through queued calls and never waits for the database.
+#pragma once
+
+#include "history/collector.h"
+#include "history/database.h"
+#include "history/schema.h"
+
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QSqlError;
+class QThread;
+class QTimer;
+
+namespace history {
+
+// What the store does when its database fails, and how large a spool may grow.
+struct StoreLimits
+{
+    // Readings (and as many events) kept while the database is away; the
+    // oldest go first beyond it.
+    int spool_rows = 7 * 86400;
+    // Retention steps: rows handled per step, so that new rows get their
+    // turn in between.
+    int step_rows = 5000;
+    // Raw rows are kept for history_days days; minute rows this long.
+    int minute_days = 400;
+};
+
+// Lives on the store thread once started. Every slot may also be called
+// directly from the thread that owns the object (the tests, the benchmark).
+class Store : public QObject
+{
+    Q_OBJECT
+
+public:
+    Store(const DbAddress &address, const QString &router, int days, const QString &spool_file,
+          StoreLimits limits = {});
+    ~Store() override;
+
+    // Replaceable clock (ms since the epoch, UTC), for retention.
+    std::function<qint64()> now;
+
+    // Readings written (committed) since start, and readings waiting.
+    qint64 written_rows() const { return written_count; }
+    int waiting() const;
+
+public slots:
+    // Opens the database and starts the hourly retention.
+    void start();
+    void put(const history::Reading &reading);
+    void put_event(const history::Event &event);
+    // Writes what waits in one transaction (runs by itself after put).
+    void flush();
+    // Tries a database that failed again; run every few seconds while failing.
+    void retry();
+    // Builds the minute rows and prunes old rows, a small step at a time;
+    // maintained() follows the last step.
+    void maintain();
+    // Writes what waits, closes the database and ends the thread's loop.
+    void finish();
+
+signals:
+    // After each committed batch: the newest reading's time.
+    void written(qint64 last_t_ms);
+    // A debug line (never with the password).
+    void report(const QString &line);
+    // Readings waiting while the database is away; 0 once it is back.
+    void waiting_changed(int readings);
+    void maintained();
+
+private:
+    bool open_main();
+    bool open_spool();
+    bool write_batch(QSqlDatabase &db, Dialect dialect, const QList<Reading> &readings,
+                     const QList<Event> &events, QSqlError *error);
+    qint64 spool_rows(const char *table);
+    void failed(const QString &error);
+    void set_aside(const QString &error);
+    void drain_spool();
+    void spool_pending();
+    void schedule(void (Store::*step)());
+    void maintain_step();
+    void emit_waiting();
+
+    DbAddress address;
+    QString router;
+    int days;
+    QString spool_file;
+    StoreLimits limits;
+    QString connection;
+    QString spool_connection;
+    bool main_open = false;
+    bool spool_open = false;
+    // The database failed and has not worked since: one report per streak.
+    bool failing = false;
+    // A corrupt SQLite file is set aside once per start; if that does not
+    // help, it is a failure like any other.
+    bool set_aside_done = false;
+    bool flush_queued = false;
+    bool finished = false;
+    QList<Reading> pending;
+    QList<Event> pending_events;
+    // Readings and events in the spool file (PostgreSQL only).
+    qint64 spooled = 0;
+    qint64 spooled_events = 0;
+    int last_waiting = 0;
+    qint64 written_count = 0;
+    QTimer *retry_timer = nullptr;
+    QTimer *maintain_timer = nullptr;
+    // Retention in progress: which step comes next.
+    int maintain_phase = -1;
+    qint64 aggregate_from = 0;
+};
+
+// Owns the store and its thread on the window's side. Destroying it writes
+// what waits and ends the thread.
+class StoreThread : public QObject
+{
+    Q_OBJECT
+
+public:
+    StoreThread(const DbAddress &address, const QString &router, int days,
+                const QString &spool_file, QObject *parent = nullptr);
+    ~StoreThread() override;
+
+    Store *store() const { return worker; }
+    void put(const Reading &reading);
+    void put_event(const Event &event);
+
+signals:
+    void written(qint64 last_t_ms);
+    void report(const QString &line);
+    void waiting_changed(int readings);
+
+private:
+    QThread *thread = nullptr;
+    Store *worker = nullptr;
+};
+
+// The spool of a PostgreSQL store: a SQLite file beside the history file.
+QString spool_file_for(const QString &history_file);
+
+// The name a broken SQLite file is set aside under: its name with the time.
+QString set_aside_name(const QString &file, qint64 now_ms);
+
+} // namespace history
+
+Q_DECLARE_METATYPE(history::Reading)
+Q_DECLARE_METATYPE(history::Event)

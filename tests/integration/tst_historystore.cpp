@@ -1,0 +1,408 @@
+// The history store: rows per second and events from a window fed by the
+// simulator over UDP, retention with the clock moved, the spool while a real
+// PostgreSQL server is away, and a broken SQLite file.
+#include "history/database.h"
+#include "history/store.h"
+#include "pgserver.h"
+#include "windowfixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTcpServer>
+#include <QUdpSocket>
+#include <QtTest>
+
+using history::Reading;
+
+namespace {
+
+const QString simulator = QStringLiteral(VARDEL_BIN_DIR "/vardel-sim");
+constexpr qint64 day_ms = 86400000;
+
+// A connection of the test's own to a store's database.
+class Reader
+{
+public:
+    explicit Reader(const QString &address)
+    {
+        static int serial = 0;
+        name = QStringLiteral("test_reader_%1").arg(++serial);
+        db = history::open_database(*history::parse_db_address(address), name, &error);
+    }
+    ~Reader()
+    {
+        db = QSqlDatabase();
+        history::close_database(name);
+    }
+    // Every row of a query, each as a list of its values.
+    QList<QVariantList> rows(const QString &sql)
+    {
+        QList<QVariantList> out;
+        QSqlQuery q(db);
+        if (!q.exec(sql)) {
+            qWarning() << q.lastError().text();
+            return out;
+        }
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i);
+            out << row;
+        }
+        return out;
+    }
+    qint64 count(const QString &table)
+    {
+        const QList<QVariantList> r = rows(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+        return r.isEmpty() ? -1 : r.first().first().toLongLong();
+    }
+    QString error;
+
+private:
+    QString name;
+    QSqlDatabase db;
+};
+
+Reading reading_at(qint64 t_ms, double rx)
+{
+    Reading r;
+    r.router = QStringLiteral("wagen");
+    r.t_ms = t_ms;
+    r.rx_level = rx;
+    r.up_bytes = 10;
+    r.down_bytes = 100;
+    r.lat = 47.0 + double(t_ms % 60000) / 1e6;
+    r.lon = 8.5;
+    r.channel = QStringLiteral("udp");
+    return r;
+}
+
+// A sentence with its checksum, as the router sends it.
+QByteArray sentence(const QByteArray &body)
+{
+    quint8 sum = 0;
+    for (const char c : body)
+        sum ^= quint8(c);
+    return '$' + body + '*' + QByteArray::number(sum, 16).rightJustified(2, '0').toUpper() + "\r\n";
+}
+
+} // namespace
+
+class tst_historystore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void window_rows_and_events();
+    void history_off_leaves_no_file();
+    void window_reports_unreachable_database();
+    void retention();
+    void broken_file_set_aside();
+    void postgres_spool();
+};
+
+void tst_historystore::window_rows_and_events()
+{
+    WindowFixture f("data_input = udp\nudp_ip = 127.0.0.1\nudp_port = 0\ndevice_ip = "
+                    "127.0.0.1\nhistory = yes\nrouter_name = Wagen 7\n");
+    QVERIFY(f.is_valid());
+    vardel &w = f.window();
+    QVERIFY(w.history_on);
+    QCOMPARE(w.history_address(), QStringLiteral("vardel_history.sqlite"));
+    QCOMPARE(w.history_router(), QStringLiteral("Wagen 7"));
+    const quint16 port = w.udpport->localPort();
+    QVERIFY(port != 0);
+    QSignalSpy written(&w, &vardel::history_written);
+
+    // Three reports 1.5 s apart: each falls into a second of its own.
+    QProcess sim;
+    sim.start(simulator, {"--udp", "127.0.0.1:" + QString::number(port), "--count", "3",
+                          "--rate-ms", "1500", "--no-reset-listen"});
+    QVERIFY(sim.waitForStarted(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.state(), QProcess::NotRunning, 30000);
+    QCOMPARE(sim.exitCode(), 0);
+    // A lone position and a spoiled sentence in a second of their own.
+    const qint64 last_second = QDateTime::currentMSecsSinceEpoch() / 1000;
+    QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() / 1000 > last_second);
+    QUdpSocket sender;
+    const QByteArray gga =
+        sentence("GPGGA,120000.00,4722.6140,N,00832.5020,E,1,07,1.0,400.0,M,48.0,M,,");
+    QCOMPARE(sender.writeDatagram(gga, QHostAddress::LocalHost, port), gga.size());
+    const QByteArray bad = "$GPTXT,MGSTA,-70,x,30*00\r\n";
+    QCOMPARE(sender.writeDatagram(bad, QHostAddress::LocalHost, port), bad.size());
+    QTRY_COMPARE(w.label_sat->text(), QStringLiteral("7"));
+    QTRY_VERIFY(debug_lines_containing(w, "Falsche Checksumme") > 0);
+    const int before = int(written.size());
+    w.history_tick(true);
+    QVERIFY(written.wait(10000) || written.size() > before);
+
+    Reader db(f.file("vardel_history.sqlite"));
+    QVERIFY2(db.error.isEmpty(), qPrintable(db.error));
+    // Full reports: every field; the lone position: the rest NULL.
+    const QList<QVariantList> full =
+        db.rows("SELECT router, rx_level, mode, state, temperature, voltage, up_bytes, "
+                "down_bytes, lat, lon, satellites, channel FROM readings WHERE rx_level IS NOT "
+                "NULL ORDER BY t_ms");
+    QCOMPARE(full.size(), 3);
+    for (const QVariantList &row : full) {
+        for (const QVariant &v : row)
+            QVERIFY2(!v.isNull(), qPrintable(row.first().toString()));
+        QCOMPARE(row[0].toString(), QStringLiteral("Wagen 7"));
+        QCOMPARE(row[11].toString(), QStringLiteral("udp"));
+        QVERIFY(row[1].toDouble() < 0);
+        QVERIFY(row[8].toDouble() > 47 && row[8].toDouble() < 48);
+    }
+    const QList<QVariantList> lone =
+        db.rows("SELECT rx_level, mode, state, temperature, voltage, up_bytes, down_bytes, lat, "
+                "lon, satellites FROM readings ORDER BY t_ms DESC LIMIT 1");
+    QCOMPARE(lone.size(), 1);
+    for (int i = 0; i < 7; ++i)
+        QVERIFY2(lone[0][i].isNull(), qPrintable(QString::number(i)));
+    QCOMPARE(lone[0][7].toDouble(), 47 + 22.614 / 60);
+    QCOMPARE(lone[0][8].toDouble(), 8 + 32.502 / 60);
+    QCOMPARE(lone[0][9].toInt(), 7);
+    // One row per second: the keys are whole seconds and all differ.
+    const QList<QVariantList> keys = db.rows("SELECT t_ms FROM readings ORDER BY t_ms");
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QCOMPARE(keys[i][0].toLongLong() % 1000, 0);
+        if (i > 0)
+            QVERIFY(keys[i][0].toLongLong() > keys[i - 1][0].toLongLong());
+    }
+
+    // The channel closed: closed and stale; the failed checksum counted.
+    w.close_channels();
+    w.history_tick(true);
+    QTRY_VERIFY(db.count("events WHERE kind = 'channel_closed'") == 1);
+    const QList<QVariantList> events =
+        db.rows("SELECT kind, detail, router FROM events ORDER BY id");
+    QStringList kinds;
+    for (const QVariantList &e : events) {
+        kinds << e[0].toString();
+        QCOMPARE(e[2].toString(), QStringLiteral("Wagen 7"));
+        if (e[0].toString() == QLatin1String("checksum_failures"))
+            QCOMPARE(e[1].toString(), QStringLiteral("1"));
+    }
+    QCOMPARE(kinds,
+             (QStringList{"channel_opened", "checksum_failures", "channel_closed", "stale"}));
+}
+
+void tst_historystore::history_off_leaves_no_file()
+{
+    WindowFixture f("data_input = none\nhistory = no\n");
+    vardel &w = f.window();
+    QVERIFY(!w.history_on);
+    QVERIFY(!w.history_thread);
+    QString mgsta = QStringLiteral("$GPTXT,MGSTA,-70,x,30");
+    w.analyze_msg_new(mgsta);
+    w.history_tick(true);
+    QVERIFY(!QFile::exists(f.file("vardel_history.sqlite")));
+}
+
+// A server that does not answer: the readings wait in the spool beside the
+// log file, the status line says so, the password shows nowhere.
+void tst_historystore::window_reports_unreachable_database()
+{
+    QTcpServer probe; // a port that nothing listens on once it is closed
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    WindowFixture f(
+        "data_input = none\nalerts = no\nhistory = yes\nhistory_db = postgresql://vardel:Pw%2342@"
+        "127.0.0.1:"
+        + QByteArray::number(port) + "/fleet\n");
+    vardel &w = f.window();
+    QVERIFY(w.history_thread);
+    QString mgsta = QStringLiteral("$GPTXT,MGSTA,-70,x,30");
+    w.analyze_msg_new(mgsta);
+    w.history_tick(true);
+    QTRY_COMPARE(w.label_status->text(),
+                 QStringLiteral("Verlauf: Datenbank nicht erreichbar, 1 Messungen warten"));
+    QTRY_COMPARE(debug_lines_containing(w, "nicht erreichbar"), 1);
+    QCOMPARE(debug_lines_containing(
+                 w, QStringLiteral("postgresql://vardel@127.0.0.1:%1/fleet").arg(port)),
+             1);
+    QCOMPARE(debug_lines_containing(w, "Pw"), 0);
+    QTRY_VERIFY(QFile::exists(f.file("vardel_history_spool.sqlite")));
+}
+
+// Raw rows older than history_days go, minute rows stay 400 days; the clock
+// is moved instead of waited for.
+void tst_historystore::retention()
+{
+    ScratchDir dir;
+    history::DbAddress address;
+    address.file = dir.file("h.sqlite");
+    history::StoreLimits limits;
+    limits.step_rows = 50; // many small steps
+    history::Store store(address, "wagen", 7, dir.file("spool.sqlite"), limits);
+    const qint64 now = QDateTime(QDate(2026, 6, 1), QTime(12, 0, 30), Qt::UTC).toMSecsSinceEpoch();
+    store.now = [now] { return now; };
+    connect(&store, &history::Store::report, [](const QString &l) { qWarning() << "REPORT" << l; });
+    store.start();
+    QSignalSpy maintained(&store, &history::Store::maintained);
+    QVERIFY(maintained.wait(10000)); // the run at start, on an empty file
+    QSignalSpy written(&store, &history::Store::written);
+
+    // Two minutes ten days ago, one minute yesterday, the running minute, and
+    // a minute row from 401 days ago.
+    const qint64 old_minute = now - 10 * day_ms - (now % 60000);
+    QList<qint64> times;
+    for (int s = 0; s < 120; ++s)
+        times << old_minute + s * 1000;
+    for (int s = 0; s < 60; ++s)
+        times << old_minute + 9 * day_ms + s * 1000;
+    for (int s = 0; s < 30; ++s)
+        times << now - (now % 60000) + s * 1000;
+    for (const qint64 t : times)
+        store.put(reading_at(t, -60 - double(t / 1000 % 60)));
+    QVERIFY(written.wait(10000));
+    {
+        Reader db(address.file);
+        QVERIFY(db.rows(QStringLiteral("INSERT INTO minutes (router, t_ms, readings) VALUES "
+                                       "('wagen', %1, 60)")
+                            .arg(now - 401 * day_ms))
+                    .isEmpty());
+        QCOMPARE(db.count("minutes"), 1);
+    }
+    store.maintain();
+    QVERIFY(maintained.wait(10000));
+
+    Reader db(address.file);
+    const QList<QVariantList> raw = db.rows("SELECT MIN(t_ms), COUNT(*) FROM readings");
+    QCOMPARE(raw[0][0].toLongLong(), old_minute + 9 * day_ms);
+    QCOMPARE(raw[0][1].toLongLong(), 90);
+    // Minutes of every whole minute, the running one not yet.
+    const QList<QVariantList> minutes =
+        db.rows("SELECT t_ms, rx_min, rx_mean, rx_max, lat, lon, up_bytes, down_bytes, readings "
+                "FROM minutes ORDER BY t_ms");
+    QCOMPARE(minutes.size(), 3);
+    QCOMPARE(minutes[0][0].toLongLong(), old_minute);
+    QCOMPARE(minutes[1][0].toLongLong(), old_minute + 60000);
+    QCOMPARE(minutes[2][0].toLongLong(), old_minute + 9 * day_ms);
+    for (const QVariantList &m : minutes) {
+        QCOMPARE(m[1].toDouble(), -119.0);
+        QCOMPARE(m[2].toDouble(), -89.5);
+        QCOMPARE(m[3].toDouble(), -60.0);
+        QCOMPARE(m[4].toDouble(), 47.0 + 59000 / 1e6); // the minute's last position
+        QCOMPARE(m[5].toDouble(), 8.5);
+        QCOMPARE(m[6].toLongLong(), 600);
+        QCOMPARE(m[7].toLongLong(), 6000);
+        QCOMPARE(m[8].toInt(), 60);
+    }
+    // A later run adds the minute that has ended since, and nothing twice.
+    store.now = [now] { return now + 60000; };
+    store.maintain();
+    QVERIFY(maintained.wait(10000));
+    QCOMPARE(db.count("minutes"), 4);
+    QCOMPARE(db.rows("SELECT readings FROM minutes ORDER BY t_ms DESC LIMIT 1")[0][0].toInt(), 30);
+}
+
+void tst_historystore::broken_file_set_aside()
+{
+    ScratchDir dir;
+    history::DbAddress address;
+    address.file = dir.file("vardel_history.sqlite");
+    QFile file(address.file);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray garbage = QByteArray("kein SQLite, nur Text\n").repeated(400);
+    QVERIFY(file.write(garbage) == garbage.size());
+    file.close();
+
+    history::Store store(address, "wagen", 7, dir.file("spool.sqlite"));
+    // Only the name of the set-aside file uses this clock.
+    store.now = [] {
+        return QDateTime(QDate(2026, 12, 13), QTime(5, 6, 7), Qt::UTC).toMSecsSinceEpoch();
+    };
+    QSignalSpy reports(&store, &history::Store::report);
+    QSignalSpy written(&store, &history::Store::written);
+    store.start();
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000;
+    for (int s = 0; s < 3; ++s) {
+        store.put(reading_at(t0 + s * 1000, -70));
+        QVERIFY(written.wait(10000));
+    }
+    QCOMPARE(reports.size(), 1);
+    const QString line = reports.first().first().toString();
+    QVERIFY2(line.contains("beschädigt") && line.contains("vardel_history-defekt-20261213-050607"),
+             qPrintable(line));
+    const QString aside = dir.file("vardel_history-defekt-20261213-050607.sqlite");
+    QFile kept(aside);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), garbage);
+    Reader db(address.file);
+    QCOMPARE(db.count("readings"), 3);
+}
+
+// Readings while the server is away wait in the spool and arrive in order;
+// the password shows nowhere.
+void tst_historystore::postgres_spool()
+{
+    if (!PgServer::missing().isEmpty())
+        QSKIP(qPrintable(PgServer::missing()));
+    PgServer server;
+    const QString password = QStringLiteral("geheim#7");
+    QVERIFY2(server.init_and_start(password), qPrintable(server.error()));
+    ScratchDir dir;
+    const std::optional<history::DbAddress> address = history::parse_db_address(server.address());
+    QVERIFY(address);
+    QCOMPARE(address->password, password);
+
+    const QString spool = dir.file("vardel_history_spool.sqlite");
+    history::Store store(*address, "wagen", 7, spool);
+    QSignalSpy written(&store, &history::Store::written);
+    QSignalSpy reports(&store, &history::Store::report);
+    QSignalSpy waiting(&store, &history::Store::waiting_changed);
+    store.start();
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000;
+    int next = 0;
+    auto put_one = [&] {
+        store.put(reading_at(t0 + next * 1000, -50 - next));
+        ++next;
+    };
+    for (int i = 0; i < 3; ++i)
+        put_one();
+    QVERIFY(written.wait(10000));
+    QCOMPARE(written.last().first().toLongLong(), t0 + 2000);
+
+    QVERIFY2(server.stop(), qPrintable(server.error()));
+    for (int i = 0; i < 5; ++i) {
+        put_one();
+        QTRY_COMPARE(waiting.size(), i + 1);
+    }
+    QCOMPARE(store.waiting(), 5);
+    QCOMPARE(reports.size(), 1); // one line for the streak
+    QVERIFY(reports.first().first().toString().contains("nicht erreichbar"));
+    QCOMPARE(waiting.last().first().toInt(), 5);
+    QVERIFY(QFile::exists(spool));
+
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    put_one(); // queues behind the spool
+    store.retry();
+    QTRY_COMPARE_WITH_TIMEOUT(store.waiting(), 0, 10000);
+    QTRY_COMPARE(written.last().first().toLongLong(), t0 + 8000);
+    QCOMPARE(waiting.last().first().toInt(), 0);
+    // Batches arrived oldest first.
+    for (qsizetype i = 1; i < written.size(); ++i)
+        QVERIFY(written[i].first().toLongLong() > written[i - 1].first().toLongLong());
+
+    Reader db(server.address());
+    QVERIFY2(db.error.isEmpty(), qPrintable(db.error));
+    const QList<QVariantList> rows = db.rows("SELECT t_ms, rx_level FROM readings ORDER BY t_ms");
+    QCOMPARE(rows.size(), 9);
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows[i][0].toLongLong(), t0 + i * 1000);
+        QCOMPARE(rows[i][1].toDouble(), -50.0 - i);
+    }
+    for (const QList<QVariant> &r : std::as_const(reports))
+        QVERIFY2(!r.first().toString().contains(password), qPrintable(r.first().toString()));
+    QVERIFY(reports.last().first().toString().contains("postgresql://vardel@127.0.0.1"));
+}
+
+QTEST_MAIN(tst_historystore)
+#include "tst_historystore.moc"
