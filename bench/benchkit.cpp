@@ -41,12 +41,14 @@ const char config_text[] = "[Configuration for Vardel]\n"
 
 } // namespace
 
-bool write_config(const QString &dir)
+bool write_config(const QString &dir, const QByteArray &extra)
 {
     QFile file(dir + QStringLiteral("/config.txt"));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    return file.write(config_text) == qint64(sizeof config_text - 1);
+    QByteArray text(config_text);
+    text.insert(text.indexOf("[End]"), extra);
+    return file.write(text) == text.size();
 }
 
 double rss_mb()
@@ -82,9 +84,9 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
-bool Window::open()
+bool Window::open(const QByteArray &extra)
 {
-    if (!dir.isValid() || !write_config(dir.path()))
+    if (!dir.isValid() || !write_config(dir.path(), extra))
         return false;
     QDir::setCurrent(dir.path());
     set_message_handler([](const MessageRequest &box) {

@@ -18,7 +18,8 @@
 void print_figure(const char *name, double value, int decimals, const char *unit);
 void note(const QString &text);
 // Writes a config.txt for UDP from 127.0.0.1 on a port the system picks.
-bool write_config(const QString &dir);
+// `extra`: more key lines, e.g. to switch the history store off.
+bool write_config(const QString &dir, const QByteArray &extra = QByteArray());
 double rss_mb();
 double cpu_seconds();
 void run_events_for(int ms);
@@ -31,7 +32,7 @@ struct Window
     QTemporaryDir dir;
     std::unique_ptr<vardel> window;
 
-    bool open();
+    bool open(const QByteArray &extra = QByteArray());
     quint16 udp_port() const { return window->udpport->localPort(); }
 };
 

@@ -8,6 +8,7 @@
 #include "app/vardel.h"
 #include "export.h"
 #include "flood.h"
+#include "history.h"
 #include "inputmix.h"
 
 #include <QApplication>
@@ -31,7 +32,9 @@
 
 namespace {
 
-bool assembly_decode_rate(const BenchOptions &options)
+// With the history store off, and with it on (each second's reading goes to
+// the store's thread).
+bool assembly_decode_rate(const BenchOptions &options, bool history)
 {
     QByteArray input;
     if (options.input.isEmpty()) {
@@ -51,7 +54,7 @@ bool assembly_decode_rate(const BenchOptions &options)
         chunks.append(input.mid(at, 4096));
 
     Window w;
-    if (!w.open())
+    if (!w.open(history ? "history = yes\n" : "history = no\n"))
         return false;
     const auto pass = [&] {
         QElapsedTimer clock;
@@ -71,7 +74,8 @@ bool assembly_decode_rate(const BenchOptions &options)
              .arg(chunks.size())
              .arg(*std::min_element(rates.begin(), rates.end()), 0, 'f', 0)
              .arg(*std::max_element(rates.begin(), rates.end()), 0, 'f', 0));
-    print_figure("assembly_decode_rate", median(rates), 0, "sentences/s");
+    print_figure(history ? "assembly_decode_rate_history" : "assembly_decode_rate", median(rates),
+                 0, "sentences/s");
     return true;
 }
 
@@ -238,13 +242,16 @@ double seconds_since_process_start()
 QStringList figure_groups()
 {
     return {QStringLiteral("assembly_decode_rate"),
+            QStringLiteral("assembly_decode_rate_history"),
             QStringLiteral("udp_e2e"),
             QStringLiteral("bad_flood_max_stall"),
             QStringLiteral("rss_flood"),
             QStringLiteral("hostile_max_stall"),
             QStringLiteral("startup"),
             QStringLiteral("idle_cpu"),
-            QStringLiteral("export_rate")};
+            QStringLiteral("export_rate"),
+            QStringLiteral("history_insert_rate"),
+            QStringLiteral("history_rss_7d")};
 }
 
 QStringList figures_of(const QString &group)
@@ -261,7 +268,13 @@ QStringList figures_of(const QString &group)
 bool run_group(const QString &group, const BenchOptions &options)
 {
     if (group == QLatin1String("assembly_decode_rate"))
-        return assembly_decode_rate(options);
+        return assembly_decode_rate(options, false);
+    if (group == QLatin1String("assembly_decode_rate_history"))
+        return assembly_decode_rate(options, true);
+    if (group == QLatin1String("history_insert_rate"))
+        return history_insert_rate();
+    if (group == QLatin1String("history_rss_7d"))
+        return history_rss_7d();
     if (group == QLatin1String("udp_e2e"))
         return udp_e2e(options);
     if (group == QLatin1String("bad_flood_max_stall"))

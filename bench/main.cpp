@@ -17,7 +17,7 @@ const char usage[] =
     "Runs each figure in a fresh child process and prints \"NAME VALUE UNIT\" lines:\n"
     "assembly_decode_rate, udp_e2e_rate, udp_e2e_lost, bad_flood_max_stall,\n"
     "rss_flood_start, rss_flood_end, hostile_max_stall, hostile_rss, startup, idle_cpu,\n"
-    "export_rate.\n"
+    "export_rate, assembly_decode_rate_history, history_insert_rate, history_rss_7d.\n"
     "  --only     figures (or groups udp_e2e, rss_flood) to run\n"
     "  --input    CRLF-ended sentences for assembly_decode_rate (default: 200,000\n"
     "             lines of router reports and real receiver sentences)\n"
