@@ -114,7 +114,7 @@ void tst_historystore::window_rows_and_events()
     QVERIFY(f.is_valid());
     vardel &w = f.window();
     QVERIFY(w.history_on);
-    QCOMPARE(w.history_address(), QStringLiteral("vardel_history.sqlite"));
+    QCOMPARE(w.history_address(), f.file("vardel_history.sqlite"));
     QCOMPARE(w.history_router(), QStringLiteral("Wagen 7"));
     const quint16 port = w.udpport->localPort();
     QVERIFY(port != 0);
