@@ -10,6 +10,9 @@ class QIODevice;
 
 extern const QString config_header; // "[Configuration for Vardel]"
 
+// A larger config.txt is not read: it is read whole.
+inline constexpr qint64 config_size_limit = 1 << 20;
+
 // Where the section that the program uses lies in a file's text: the last
 // one whose header line is followed by a line beginning with "[" (an
 // earlier section's body is never taken along). Offsets of the header

@@ -1,8 +1,10 @@
 #include "app/paths.h"
+#include "app/safefile.h"
 #include "app/vardel.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -30,20 +32,43 @@ void name_config_file(QTextDocument *page, const QString &path)
         found.insertText(path);
 }
 
+// A larger help page is not shown: laying it out would hold the window up.
+const qint64 help_page_limit = 2 * 1024 * 1024;
+
 } // namespace
 
 void vardel::build_help_window()
 {
     view = new QTextBrowser;
     view->setOpenExternalLinks(true);
-    //: File name of the help page in the language of the interface
-    const QString page = tr("Beschreibung_Vardel.html");
-    view->setSource(QUrl::fromLocalFile(runtime_file(page)));
-    name_config_file(view->document(), config_path());
     view->setWindowTitle(tr("Hilfe Vardel"));
     view->resize(640, 560);
-    connect(actionBeschreibung, &QAction::triggered, view, &QWidget::show);
+    connect(actionBeschreibung, &QAction::triggered, this, &vardel::show_help);
     connect(new QShortcut(Qt::Key_Escape, view), &QShortcut::activated, view, &QWidget::close);
+}
+
+void vardel::show_help()
+{
+    // Loaded on first opening, not at start-up: the page may be large, and
+    // most runs never open it.
+    if (view->source().isEmpty()) {
+        //: File name of the help page in the language of the interface
+        const QString page = runtime_file(tr("Beschreibung_Vardel.html"));
+        QFile file(page);
+        QString refusal;
+        QString error;
+        if (open_regular_file(file, QIODevice::ReadOnly, &refusal, help_page_limit, &error)) {
+            file.close();
+            view->setSource(QUrl::fromLocalFile(page));
+            name_config_file(view->document(), config_path());
+        } else {
+            const QString path = full_path(page);
+            write_debug_window(tr("Fehler: Hilfeseite ") + path + QLatin1Char(' ') + error);
+            view->setPlainText(
+                tr("Die Hilfeseite kann nicht angezeigt werden\n%1\n%2").arg(path, error));
+        }
+    }
+    view->show();
 }
 
 void vardel::about()

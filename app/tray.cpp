@@ -1,6 +1,7 @@
 #include "app/pictures.h"
 #include "app/settings.h"
 #include "app/vardel.h"
+#include "app/viewstore.h"
 
 #include <QAction>
 #include <QHash>
@@ -72,8 +73,9 @@ void vardel::build_alerts()
     // by being unavailable.
     const bool configured = alerts != QLatin1String("no");
     action_alerts->setEnabled(configured);
-    QSettings settings(QStringLiteral("Brenwick"), QStringLiteral("Vardel"));
-    action_alerts->setChecked(settings.value(QStringLiteral("alerts_on"), true).toBool());
+    const std::unique_ptr<QSettings> settings = open_view_settings();
+    action_alerts->setChecked(!settings
+                              || settings->value(QStringLiteral("alerts_on"), true).toBool());
     alert_rules.set_enabled(configured && action_alerts->isChecked());
     menuOptionen->addAction(action_alerts);
     connect(action_alerts, &QAction::toggled, this, &vardel::switch_alerts);
@@ -83,8 +85,8 @@ void vardel::switch_alerts(bool on)
 {
     alert_rules.set_enabled(on && alerts != QLatin1String("no"));
     // Stored at once, like the panel choices.
-    QSettings settings(QStringLiteral("Brenwick"), QStringLiteral("Vardel"));
-    settings.setValue(QStringLiteral("alerts_on"), on);
+    if (const std::unique_ptr<QSettings> settings = open_view_settings())
+        settings->setValue(QStringLiteral("alerts_on"), on);
 }
 
 void vardel::alert_tick()

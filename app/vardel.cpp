@@ -4,7 +4,9 @@
 #include "app/config.h"
 #include "app/messages.h"
 #include "app/paths.h"
+#include "app/safefile.h"
 #include "app/settings.h"
+#include "app/viewstore.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -108,7 +110,9 @@ void vardel::connect_menu_actions()
 void vardel::read_config_file()
 {
     QFile config(config_path());
-    if (config.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QString refusal;
+    if (open_regular_file(config, QIODevice::ReadOnly | QIODevice::Text, &refusal,
+                          config_size_limit)) {
         get_config_section(config);
         return;
     }
@@ -119,6 +123,8 @@ void vardel::read_config_file()
     make_config_folder();
     // The user has to find the file the message is about.
     const QString path = full_path(config.fileName());
+    if (!refusal.isEmpty())
+        write_debug_window(tr("Fehler: ") + path + QLatin1Char(' ') + refusal);
     const QString line =
         tr("Fehler bei der Konfigurationsdatei\nStandartkonfiguration wird verwendet") + '\n'
         + path;
@@ -176,9 +182,9 @@ namespace {
 // choices at start-up writes nothing, as the value is already there.
 void store_panel_choice(const char *key, bool on)
 {
-    QSettings settings(QStringLiteral("Brenwick"), QStringLiteral("Vardel"));
-    if (settings.value(QLatin1String(key), false).toBool() != on)
-        settings.setValue(QLatin1String(key), on);
+    const std::unique_ptr<QSettings> settings = open_view_settings();
+    if (settings && settings->value(QLatin1String(key), false).toBool() != on)
+        settings->setValue(QLatin1String(key), on);
 }
 
 void show_panel(QMainWindow *window, QWidget *panel, bool on, const char *key)

@@ -9,6 +9,7 @@
 #include "display/screenbatch.h"
 #include "input/routeraddress.h"
 #include "history/collector.h"
+#include "record/logreader.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -101,7 +102,9 @@ public:
     QProcess *process = nullptr;
     bool demo = false;
     QTimer *timer_demo = nullptr;
+    // The record that plays next (at most one: the log is read as it plays).
     QStringList demo_data;
+    LogRecordReader demo_reader;
     QPushButton *ButtonPos = nullptr;
     double lat_dec = 0.0;
     double long_dec = 0.0;
@@ -120,6 +123,9 @@ public:
     // Set while polling runs fail (exit code, no RX level, no answer in
     // time); one debug line per failing streak.
     bool polling_failing = false;
+    // Ends a run that is still going after twice the polling interval (at
+    // least 5 s).
+    QTimer *poll_deadline = nullptr;
 
     // --- frame (app/) ---
     void get_config_section(QFile &config);
@@ -265,6 +271,8 @@ public slots:
     void tray_icon_clicked(QSystemTrayIcon::ActivationReason reason);
     void about();
     void open_about_link();
+    // Shows the help window, loading its page the first time.
+    void show_help();
 
     void read_udp();
     void read_tcp();
@@ -274,6 +282,7 @@ public slots:
     void tcp_error();
     void start_polling();
     void poll_data();
+    void poll_overdue();
     void analyze_polled_data();
     void polling_process_error();
     void polling_process_started();
@@ -364,6 +373,11 @@ private:
     // longer than the polling interval.
     bool poll_answered = false;
     bool poll_given_up = false;
+    // Bytes of the run's output read so far; beyond the limit none are.
+    static constexpr qint64 poll_output_limit = 64 * 1024;
+    qint64 poll_output = 0;
+    // The tool of the current run, named in its failure.
+    QString poll_program;
     void polling_failed(const QString &reason);
     QTimer *silence_timer = nullptr;
     // Band of the last reading shown by the bars (0 for none).
@@ -380,6 +394,11 @@ private:
     void resolve_router();
     // Sends the calibration reset to the router (after the user said yes).
     void send_dr_reset();
+    // The next record of the log for the replay, records over the limit
+    // passed over with a debug line; null at the end of the file.
+    QString read_demo_record();
+    // Reads the record after the one just played into demo_data.
+    void queue_demo_record();
     // A log file that cannot be written switches recording off with one
     // message naming the file and why; the user can switch it on again.
     void stop_recording_after_failure(const QString &reason);

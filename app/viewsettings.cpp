@@ -1,6 +1,7 @@
 #include "app/vardel.h"
 
 #include "app/settings.h"
+#include "app/viewstore.h"
 
 #include <QGuiApplication>
 #include <QLayout>
@@ -14,39 +15,50 @@ void vardel::place_window()
         panel->hide();
     read_settings();
 
-    if (fix_position != QLatin1String("yes"))
-        return;
     const QRect desktop = QGuiApplication::primaryScreen()
                               ? QGuiApplication::primaryScreen()->virtualGeometry()
                               : QRect();
     layout()->activate(); // the size that the visible panels need
-    if (desktop.width() - width() < pos_x)
-        pos_x = desktop.width() - width();
-    if (desktop.height() - height() - 40 < pos_y)
-        pos_y = desktop.height() - height() - 40;
-    move(pos_x, pos_y);
+    // A stored position and a fixed one go through the same rule: the
+    // window never lands off every screen.
+    if (fix_position == QLatin1String("yes")) {
+        const QPoint fixed = clamp_to_desktop(QPoint(pos_x, pos_y), size(), desktop);
+        pos_x = fixed.x();
+        pos_y = fixed.y();
+        move(fixed);
+    } else if (!desktop.isEmpty()) {
+        move(clamp_to_desktop(pos(), size(), desktop));
+    }
 }
 
 void vardel::read_settings()
 {
-    QSettings settings(QStringLiteral("Brenwick"), QStringLiteral("Vardel"));
-    actionHistory->setChecked(settings.value(QStringLiteral("show_history"), false).toBool());
-    actionDetails->setChecked(settings.value(QStringLiteral("show_details"), false).toBool());
-    actionDaten->setChecked(settings.value(QStringLiteral("show_datarate"), false).toBool());
-    actionGPS->setChecked(settings.value(QStringLiteral("show_gps"), false).toBool());
-    actionDR->setChecked(settings.value(QStringLiteral("show_dr"), false).toBool());
-    move(settings.value(QStringLiteral("position"), QPoint(0, 0)).toPoint());
+    QString refusal;
+    const std::unique_ptr<QSettings> settings = open_view_settings(&refusal);
+    if (!settings) {
+        write_debug_window(tr("Fehler: Ansichtseinstellungen nicht gelesen: ")
+                           + view_settings_file() + QLatin1Char(' ') + refusal);
+        return;
+    }
+    actionHistory->setChecked(settings->value(QStringLiteral("show_history"), false).toBool());
+    actionDetails->setChecked(settings->value(QStringLiteral("show_details"), false).toBool());
+    actionDaten->setChecked(settings->value(QStringLiteral("show_datarate"), false).toBool());
+    actionGPS->setChecked(settings->value(QStringLiteral("show_gps"), false).toBool());
+    actionDR->setChecked(settings->value(QStringLiteral("show_dr"), false).toBool());
+    move(settings->value(QStringLiteral("position"), QPoint(0, 0)).toPoint());
 }
 
 void vardel::write_settings()
 {
-    QSettings settings(QStringLiteral("Brenwick"), QStringLiteral("Vardel"));
-    settings.setValue(QStringLiteral("show_history"), actionHistory->isChecked());
-    settings.setValue(QStringLiteral("show_details"), actionDetails->isChecked());
-    settings.setValue(QStringLiteral("show_datarate"), actionDaten->isChecked());
-    settings.setValue(QStringLiteral("show_gps"), actionGPS->isChecked());
-    settings.setValue(QStringLiteral("show_dr"), actionDR->isChecked());
-    settings.setValue(QStringLiteral("position"), pos());
+    const std::unique_ptr<QSettings> settings = open_view_settings();
+    if (!settings)
+        return; // said once at start-up
+    settings->setValue(QStringLiteral("show_history"), actionHistory->isChecked());
+    settings->setValue(QStringLiteral("show_details"), actionDetails->isChecked());
+    settings->setValue(QStringLiteral("show_datarate"), actionDaten->isChecked());
+    settings->setValue(QStringLiteral("show_gps"), actionGPS->isChecked());
+    settings->setValue(QStringLiteral("show_dr"), actionDR->isChecked());
+    settings->setValue(QStringLiteral("position"), pos());
     if (action_alerts)
-        settings.setValue(QStringLiteral("alerts_on"), action_alerts->isChecked());
+        settings->setValue(QStringLiteral("alerts_on"), action_alerts->isChecked());
 }

@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/messages.h"
 #include "app/paths.h"
+#include "app/safefile.h"
 #include "dialog/configrewrite.h"
 #include "dialog/inputcheck.h"
 
@@ -317,7 +318,10 @@ void Dialog::change_config()
     }
 
     QFile config_read(path);
-    if (!config_read.open(QIODevice::ReadOnly)) {
+    QString refusal;
+    if (!open_regular_file(config_read, QIODevice::ReadOnly, &refusal, config_size_limit)) {
+        if (!refusal.isEmpty())
+            emit debug_line(tr("Fehler: ") + path + QLatin1Char(' ') + refusal);
         show_message(this, QMessageBox::Critical, tr("Fehler"), cannot_open);
         return;
     }

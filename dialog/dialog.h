@@ -63,6 +63,8 @@ signals:
     void request_udp_change(QString &input, QString &host, int port);
     void request_tcp_change(QString &input, QString &host_tcp, int port_t);
     void request_serial_change(QString &input, QString &port_s, QString &baudrate);
+    // A line for the main window's debug window.
+    void debug_line(const QString &text);
 
 public slots:
     void enableSave();

@@ -1,5 +1,6 @@
 #include "app/settings.h"
 #include "app/vardel.h"
+#include "input/snmpcommunity.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -21,6 +22,12 @@ void vardel::build_polling()
 {
     timer_polling = new QTimer;
     process = new QProcess;
+    // Nothing reads the tool's error output; a chatty tool must not fill
+    // memory with it.
+    process->setStandardErrorFile(QProcess::nullDevice());
+    poll_deadline = new QTimer(this);
+    poll_deadline->setSingleShot(true);
+    connect(poll_deadline, &QTimer::timeout, this, &vardel::poll_overdue);
     actionPolling->setText(button_text(polling_text_1));
     ButtonPolling->setText(button_text(polling_text_1));
     connect(actionPolling, &QAction::triggered, this, &vardel::start_polling);
@@ -58,21 +65,41 @@ void vardel::poll_data()
 {
     if (demo)
         return;
-    // A run that is still going has not answered within the polling
-    // interval: it is given up, and this tick runs nothing.
-    if (process->state() != QProcess::NotRunning) {
-        poll_given_up = true;
-        process->kill();
-        polling_failed(
-            tr("%1 antwortet nicht innerhalb von %2 ms").arg(snmp_process).arg(polling_rate));
+    // A run that is still going has until its deadline (poll_overdue); this
+    // tick runs nothing.
+    if (process->state() != QProcess::NotRunning)
         return;
-    }
     poll_answered = false;
     poll_given_up = false;
+    poll_output = 0;
     // Split at every single blank, empty pieces kept, and handed over as a
     // list: no shell ever sees the configured text.
-    const QStringList list = arguments.split(QLatin1Char(' '));
-    process->start(snmp_process, list, QIODevice::ReadWrite);
+    SnmpCommand command = move_community(snmp_process, arguments.split(QLatin1Char(' ')));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!command.community.isEmpty()) {
+        QString error;
+        if (write_private_snmp_conf(command.community, &error)) {
+            env = snmp_environment(env);
+        } else {
+            // Never on the command line: this run does without it.
+            polling_failed(tr("Community nicht übergeben: ") + error);
+        }
+    }
+    process->setProcessEnvironment(env);
+    poll_program = snmp_process;
+    process->start(snmp_process, command.arguments, QIODevice::ReadWrite);
+    poll_deadline->start(qMax(2 * polling_rate, 5000));
+}
+
+void vardel::poll_overdue()
+{
+    if (process->state() == QProcess::NotRunning)
+        return;
+    poll_given_up = true;
+    process->kill();
+    polling_failed(tr("%1 antwortet nicht innerhalb von %2 ms")
+                       .arg(poll_program)
+                       .arg(poll_deadline->interval()));
 }
 
 void vardel::polling_process_error()
@@ -92,7 +119,17 @@ void vardel::polling_process_started()
 
 void vardel::analyze_polled_data()
 {
-    QString text = QString::fromLatin1(process->readAllStandardOutput());
+    // At most poll_output_limit bytes of a run are read. A tool that prints
+    // more is ended there: reading on, even only to throw it away, would keep
+    // the program busy for as long as it prints.
+    const QByteArray bytes =
+        process->read(qMin(process->bytesAvailable(), poll_output_limit - poll_output));
+    poll_output += bytes.size();
+    if (poll_output >= poll_output_limit) {
+        process->closeReadChannel(QProcess::StandardOutput);
+        process->kill();
+    }
+    QString text = QString::fromLatin1(bytes);
     if (text.contains(QLatin1String("RX level"))) {
         poll_answered = true;
         if (polling_failing) {
@@ -106,13 +143,19 @@ void vardel::analyze_polled_data()
 
 void vardel::polling_process_finished(int exit_code, QProcess::ExitStatus status)
 {
+    poll_deadline->stop();
     if (poll_given_up || polling_start_failed)
         return; // reported already
-    if (status != QProcess::NormalExit || exit_code != 0)
-        polling_failed(tr("%1 beendet mit Code %2").arg(snmp_process).arg(exit_code));
+    if (poll_output >= poll_output_limit && !poll_answered)
+        polling_failed(
+            tr("%1 gibt mehr als %2 Bytes aus").arg(poll_program).arg(poll_output_limit));
+    else if (poll_output >= poll_output_limit)
+        return; // cut off after the answer
+    else if (status != QProcess::NormalExit || exit_code != 0)
+        polling_failed(tr("%1 beendet mit Code %2").arg(poll_program).arg(exit_code));
     else if (!poll_answered)
         polling_failed(
-            tr("keine Angabe \u201eRX level\u201c in der Antwort von %1").arg(snmp_process));
+            tr("keine Angabe \u201eRX level\u201c in der Antwort von %1").arg(poll_program));
 }
 
 void vardel::polling_failed(const QString &reason)

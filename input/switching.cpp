@@ -25,6 +25,7 @@ void vardel::prepare_dialog(Dialog &dialog)
     connect(&dialog, &Dialog::request_udp_change, this, &vardel::change_udp);
     connect(&dialog, &Dialog::request_tcp_change, this, &vardel::change_tcp);
     connect(&dialog, &Dialog::request_serial_change, this, &vardel::change_serial);
+    connect(&dialog, &Dialog::debug_line, this, &vardel::write_debug_window);
 }
 
 void vardel::change_udp(QString &input, QString &host, int port_u)

@@ -1,9 +1,8 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "app/vardel.h"
-#include "record/logformat.h"
+#include "record/logreader.h"
 
-#include <QFile>
 #include <QTimer>
 
 void vardel::build_demo()
@@ -34,6 +33,8 @@ void vardel::start_demo(bool d)
     if (!d) {
         history_event(history::event_demo_stopped);
         timer_demo->stop();
+        demo_reader.close();
+        demo_data.clear();
         label_demo->setText(QString());
         clear_display();
         open_input_channel();
@@ -44,8 +45,11 @@ void vardel::start_demo(bool d)
     label_demo->setStyleSheet(QStringLiteral("QLabel {color : red; }"));
     label_demo->setText(tr("* Demo Modus *"));
 
-    QFile log(beside_config(log_file_name));
-    if (!log.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QString refusal;
+    if (!demo_reader.open(beside_config(log_file_name), &refusal)) {
+        if (!refusal.isEmpty())
+            write_debug_window(tr("Fehler: ") + beside_config(log_file_name) + QLatin1Char(' ')
+                               + refusal);
         // While the demo is stuck every tick comes back here: the box is not
         // opened again while it is still on screen, the debug line repeats.
         message_box(QMessageBox::Critical, tr("Fehler"),
@@ -54,11 +58,12 @@ void vardel::start_demo(bool d)
         write_debug_window(tr("Fehler: Demo Modus kann nicht ausgeführt werden"));
         return;
     }
-    const QString text = QString::fromLatin1(log.readAll());
-    log.close();
 
-    demo_data = split_log_records(text);
-    if (demo_data.isEmpty()) {
+    // One record is played, the next one waits in demo_data: the file is
+    // read as the replay goes, never whole.
+    demo_data.clear();
+    QString first = read_demo_record();
+    if (first.isNull()) {
         message_box(QMessageBox::Critical, tr("Fehler"),
                     tr("Leere Log-Datei") + QLatin1Char('\n') + beside_config(log_file_name));
         return;
@@ -68,12 +73,10 @@ void vardel::start_demo(bool d)
     close_channels();
 
     clear_display();
-    QString first = demo_data.first();
     split_lines(first);
-    if (!demo_data.isEmpty())
-        demo_data.removeFirst();
     // At the end of the file the demo starts again: not a new demo.
     const bool again = timer_demo->isActive();
+    queue_demo_record();
     timer_demo->start(demo_rate);
     if (!again)
         history_event(history::event_demo_started);
@@ -85,10 +88,28 @@ void vardel::run_demo()
         start_demo(demo); // from the top of the file again
         return;
     }
-    QString next = demo_data.first();
+    QString next = demo_data.takeFirst();
     split_lines(next);
-    if (!demo_data.isEmpty())
-        demo_data.removeFirst();
+    queue_demo_record();
+}
+
+QString vardel::read_demo_record()
+{
+    const QString record = demo_reader.next();
+    for (const qint64 size : demo_reader.take_skipped())
+        write_debug_window(tr("Demo Modus: Datensatz mit %1 Bytes übersprungen (mehr als %2)")
+                               .arg(size)
+                               .arg(log_record_limit));
+    return record;
+}
+
+void vardel::queue_demo_record()
+{
+    if (!demo || !demo_data.isEmpty())
+        return;
+    const QString next = read_demo_record();
+    if (!next.isNull())
+        demo_data.append(next);
 }
 
 void vardel::demo_polling()

@@ -1,24 +1,7 @@
 #include "app/paths.h"
 #include "app/vardel.h"
 #include "record/logformat.h"
-
-#include <QFile>
-
-namespace {
-
-// Cuts an oversized log back to whole records, so that the replay never
-// starts inside a sentence or a record.
-bool cut_back(QFile &log)
-{
-    QFile reader(log.fileName());
-    if (!reader.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = reader.read(log_keep_limit);
-    reader.close();
-    return log.resize(log_cut_length(head));
-}
-
-} // namespace
+#include "record/logwriter.h"
 
 void vardel::log_file(bool r)
 {
@@ -37,18 +20,8 @@ void vardel::write_log_file(QString &msg)
     const QByteArray bytes = log_entry_bytes(msg);
     // The sentence goes on to the dispatcher with the tail it was logged with.
     msg += log_entry_tail(msg);
-    // Bytes as they stand on disk: the file is opened without text mode.
-    QFile log(beside_config(log_file_name));
-    bool ok = log.open(QIODevice::WriteOnly | QIODevice::Append);
-    if (ok && log.size() > log_size_limit)
-        ok = cut_back(log);
-    if (ok && !bytes.isEmpty()) {
-        ok = log.write(bytes) == bytes.size();
-        ok = log.flush() && ok;
-    }
-    const QString reason = log.errorString();
-    log.close();
-    if (!ok)
+    QString reason;
+    if (!append_to_log(beside_config(log_file_name), bytes, &reason))
         stop_recording_after_failure(reason);
 }
 

@@ -144,7 +144,8 @@ void tst_demo::recorded_udp_data_replays_with_the_same_display()
     QCOMPARE(w.label_up_down->text(), QStringLiteral("0 / 0 Bytes"));
     QVERIFY(w.timer_demo->isActive());
     QCOMPARE(w.timer_demo->interval(), 60000);
-    QCOMPARE(w.demo_data.size(), 2); // the second record and the final line end
+    // The second record waits; the final line end is still in the file.
+    QCOMPARE(w.demo_data.size(), 1);
 
     w.run_demo();
     QCOMPARE(w.label_rx->text(), QStringLiteral("-55 dBm"));

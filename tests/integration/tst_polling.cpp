@@ -3,6 +3,7 @@
 // against a real snmpd on 127.0.0.1.
 #include "app/settings.h"
 #include "app/vardel.h"
+#include "input/snmpcommunity.h"
 #include "testsupport.h"
 #include "windowfixture.h"
 
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -63,6 +65,9 @@ private slots:
     void missing_tool_reported_once_per_failure();
     void failing_runs_reported_once_per_streak_data();
     void failing_runs_reported_once_per_streak();
+    void chatty_tool_is_cut_off_data();
+    void chatty_tool_is_cut_off();
+    void community_not_in_the_process_list();
     void snmpd_reading_reaches_the_display();
 };
 
@@ -255,7 +260,7 @@ void tst_polling::failing_runs_reported_once_per_streak_data()
     QTest::newRow("no RX level") << QByteArray("echo Timeout: No Response")
                                  << "keine Angabe \u201eRX level\u201c";
     QTest::newRow("no answer in time")
-        << QByteArray("exec sleep 30") << "antwortet nicht innerhalb von 1000 ms";
+        << QByteArray("exec sleep 30") << "antwortet nicht innerhalb von 5000 ms";
 }
 
 void tst_polling::failing_runs_reported_once_per_streak()
@@ -278,15 +283,21 @@ void tst_polling::failing_runs_reported_once_per_streak()
     const QString line = QStringLiteral("Fehler bei der Abfrage: ");
     const bool hangs = script.startsWith("exec sleep");
     // Each run is one tick of the polling timer, driven by hand; a hanging
-    // tool is given up by the next tick.
+    // tool outlives further ticks and is given up at its deadline.
     const auto run = [&w](bool given_up) {
         QSignalSpy finished(w.process, &QProcess::finished);
         w.poll_data();
+        QVERIFY(w.poll_deadline->isActive());
+        QCOMPARE(w.poll_deadline->interval(), 5000); // twice 1000 ms, but at least 5 s
         if (given_up) {
             QVERIFY(w.process->waitForStarted(10000));
+            const qint64 pid = w.process->processId();
             w.poll_data();
+            QCOMPARE(w.process->processId(), pid);
+            w.poll_overdue();
         }
         QVERIFY(finished.wait(10000));
+        QVERIFY(!w.poll_deadline->isActive());
     };
     run(hangs);
     run(hangs);
@@ -301,6 +312,80 @@ void tst_polling::failing_runs_reported_once_per_streak()
     snmp_process = tool;
     run(hangs);
     QCOMPARE(debug_lines_containing(w, line), 2);
+}
+
+void tst_polling::chatty_tool_is_cut_off_data()
+{
+    QTest::addColumn<QByteArray>("script"); // the tool's body
+    QTest::addColumn<bool>("answers");
+
+    QTest::newRow("answer, then output without end")
+        << QByteArray("echo 'RX level: -71 dBm'\nexec yes") << true;
+    QTest::newRow("output without end only") << QByteArray("exec yes") << false;
+}
+
+// A tool that prints without end is read up to 64 KiB and ended there.
+void tst_polling::chatty_tool_is_cut_off()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, answers);
+    const QString tool = tool_dir.filePath(QStringLiteral("chatty.sh"));
+    QFile file(tool);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("#!/bin/sh\n" + script + "\n");
+    file.close();
+    QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+
+    vardel &w = fixture->window();
+    snmp_process = tool;
+    arguments = QStringLiteral("x");
+    QSignalSpy finished(w.process, &QProcess::finished);
+    w.poll_data();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(w.label_rx->text() == QLatin1String("-71 dBm"), answers);
+    const QString failure = QStringLiteral("gibt mehr als 65536 Bytes aus");
+    QCOMPARE(debug_lines_containing(w, failure), answers ? 0 : 1);
+    QCOMPARE(debug_lines_containing(w, QStringLiteral("Fehler bei der Abfrage")), answers ? 0 : 1);
+}
+
+// snmpget gets its community from a private file, never as an argument.
+void tst_polling::community_not_in_the_process_list()
+{
+    // Bound but never answering: the tool waits, and the process list can
+    // be read meanwhile.
+    QUdpSocket silent;
+    QVERIFY(silent.bind(QHostAddress::LocalHost, 0));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(silent.localPort());
+    vardel &w = fixture->window();
+    snmp_process = QStringLiteral("snmpget");
+    arguments = QStringLiteral("-v 2c -c vardel-secret-community -t 60 -r 0 ") + address
+                + QStringLiteral(" 1.3.6.1.2.1.1.1.0");
+    w.poll_data();
+    QVERIFY(w.process->waitForStarted(10000));
+
+    for (const QStringList &options :
+         {QStringList{"-ww", "-o", "args=", "-p", QString::number(w.process->processId())},
+          QStringList{"-eww", "-o", "args="}}) {
+        QProcess ps;
+        ps.start(QStringLiteral("ps"), options);
+        QVERIFY(ps.waitForFinished(10000));
+        const QByteArray list = ps.readAllStandardOutput();
+        QVERIFY2(list.contains("snmpget -v 2c -t 60 -r 0 " + address.toLatin1()), list.constData());
+        QVERIFY(!list.contains("vardel-secret"));
+    }
+    const QString conf = private_snmp_dir() + QStringLiteral("/snmp.conf");
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(conf).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+    QCOMPARE(::stat(QFile::encodeName(private_snmp_dir()).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0700u);
+    QFile file(conf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("defCommunity \"vardel-secret-community\"\n"));
+
+    QSignalSpy finished(w.process, &QProcess::finished);
+    w.poll_overdue();
+    QVERIFY(finished.wait(10000));
 }
 
 void tst_polling::snmpd_reading_reaches_the_display()
@@ -321,7 +406,7 @@ void tst_polling::snmpd_reading_reaches_the_display()
     QFile conf_file(conf);
     QVERIFY(conf_file.open(QIODevice::WriteOnly));
     conf_file.write(QStringLiteral("agentAddress udp:127.0.0.1:%1\n"
-                                   "rocommunity public 127.0.0.1\n"
+                                   "rocommunity vardel-7c1 127.0.0.1\n"
                                    "persistentDir %2\n"
                                    "extend ModemStatus /bin/echo \"RX level: -71 dBm\"\n")
                         .arg(port)
@@ -359,7 +444,7 @@ void tst_polling::snmpd_reading_reaches_the_display()
         QProcess probe;
         probe.start(QStringLiteral("snmpget"),
                     {QStringLiteral("-v"), QStringLiteral("2c"), QStringLiteral("-c"),
-                     QStringLiteral("public"), QStringLiteral("-t"), QStringLiteral("0.2"),
+                     QStringLiteral("vardel-7c1"), QStringLiteral("-t"), QStringLiteral("0.2"),
                      QStringLiteral("-r"), QStringLiteral("0"), address,
                      QLatin1String(modem_status_oid)});
         QVERIFY(probe.waitForFinished(10000));
@@ -370,15 +455,28 @@ void tst_polling::snmpd_reading_reaches_the_display()
     polling_rate = 200;
     vardel &w = fixture->window();
     snmp_process = QStringLiteral("snmpget");
-    arguments1 = QStringLiteral("-v 2c -c public");
+    arguments1 = QStringLiteral("-v 2c -c vardel-7c1");
     device_ip = address;
     arguments2 = QLatin1String(modem_status_oid);
     compose_arguments();
     const QStringList bars_before = bar_fills(w);
     QVERIFY(!w.label_rx->text().contains(QLatin1String("-71")));
+    // The process list as every local user sees it, at the start of each run.
+    QByteArrayList seen;
+    connect(w.process, &QProcess::started, this, [&w, &seen] {
+        QProcess ps;
+        ps.start(QStringLiteral("ps"),
+                 {"-ww", "-o", "args=", "-p", QString::number(w.process->processId())});
+        ps.waitForFinished(10000);
+        seen.append(ps.readAllStandardOutput());
+    });
 
     w.ButtonPolling->click();
     QTRY_COMPARE_WITH_TIMEOUT(w.label_rx->text(), QStringLiteral("-71 dBm"), 15000);
+    // The community reached the agent from the private file alone.
+    // A quick run may be over before ps looks: polling goes on until one is seen.
+    QTRY_VERIFY_WITH_TIMEOUT(seen.join().contains("snmpget -v 2c " + address.toLatin1()), 15000);
+    QVERIFY(!seen.join().contains("vardel-7c1"));
     QVERIFY(bar_fills(w) != bars_before);
     QCOMPARE(w.tray_picture, QStringLiteral("Icons/Icon3.png"));
     QCOMPARE(w.polling_start_failed, false);

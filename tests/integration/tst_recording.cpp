@@ -123,8 +123,10 @@ void tst_recording::oversized_file_is_cut_to_whole_records_data()
     QTest::newRow("exactly at the limit: untouched") << 200000 << 99990 << 200000;
     QTest::newRow("one byte over: back to the record end") << 200001 << 99990 << 99990;
     QTest::newRow("record ends exactly at the keep limit") << 200001 << 100000 << 100000;
-    QTest::newRow("record ends one byte past it") << 200001 << 100001 << 0;
-    QTest::newRow("no record end at all: emptied") << 250000 << 0 << 0;
+    // Nothing to keep: the file may be no log at all, so it stays as it is
+    // and recording stops (kept -1).
+    QTest::newRow("record ends one byte past it: untouched") << 200001 << 100001 << -1;
+    QTest::newRow("no record end at all: untouched") << 250000 << 0 << -1;
 }
 
 void tst_recording::oversized_file_is_cut_to_whole_records()
@@ -148,6 +150,14 @@ void tst_recording::oversized_file_is_cut_to_whole_records()
     w.actionSpeichern->trigger();
     const QByteArray sentence = make_sentence("GPTXT,MGSTA,-67,1,35");
     feed(sentence + "\r\n");
+    if (kept < 0) {
+        QCOMPARE(file_bytes(QStringLiteral("vardel_log.txt")), content);
+        QVERIFY(!w.record);
+        QCOMPARE(debug_lines_containing(w, QStringLiteral("keine Datensatzende-Markierung in den "
+                                                          "ersten 100000 Bytes")),
+                 1);
+        return;
+    }
     QCOMPARE(file_bytes(QStringLiteral("vardel_log.txt")), content.left(kept) + sentence + "\n");
 }
 

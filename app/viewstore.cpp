@@ -1,0 +1,41 @@
+#include "viewstore.h"
+
+#include "app/safefile.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+const char organisation[] = "Brenwick";
+const char application[] = "Vardel";
+
+} // namespace
+
+QString view_settings_file()
+{
+    // Where QSettings keeps a native store on this platform.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QLatin1Char('/') + QLatin1String(organisation) + QLatin1Char('/')
+           + QLatin1String(application) + QStringLiteral(".conf");
+}
+
+std::unique_ptr<QSettings> open_view_settings(QString *refusal)
+{
+    const QString problem = non_regular_file(view_settings_file(), true);
+    if (refusal)
+        *refusal = problem;
+    if (!problem.isEmpty())
+        return nullptr;
+    return std::make_unique<QSettings>(QLatin1String(organisation), QLatin1String(application));
+}
+
+QPoint clamp_to_desktop(QPoint wanted, QSize size, const QRect &desktop)
+{
+    // 64-bit: a stored position may be anything up to INT_MAX.
+    const qint64 right = qint64(desktop.x()) + desktop.width() - size.width();
+    const qint64 bottom = qint64(desktop.y()) + desktop.height() - size.height() - 40;
+    const qint64 x = qMax<qint64>(desktop.x(), qMin<qint64>(wanted.x(), right));
+    const qint64 y = qMax<qint64>(desktop.y(), qMin<qint64>(wanted.y(), bottom));
+    return QPoint(int(x), int(y));
+}
