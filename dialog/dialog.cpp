@@ -334,9 +334,12 @@ void Dialog::change_config()
 
 void Dialog::report_saved(const QString &saved)
 {
-    QFile written(config_file_name);
+    // Read back the way the next start reads it.
+    QFile written(config_path());
     QString section;
-    if (written.open(QIODevice::ReadOnly | QIODevice::Text))
+    QString refusal;
+    if (open_regular_file(written, QIODevice::ReadOnly | QIODevice::Text, &refusal,
+                          config_size_limit))
         section = find_config_section(written);
     const Channel channel = selected_channel();
     const QPair<QString, QString> values = channel_values(channel);
@@ -359,7 +362,7 @@ void Dialog::report_saved(const QString &saved)
     show_message(this, QMessageBox::Warning, tr("Verbindungsoptionen"),
                  tr("Die Datei wurde geschrieben, beim nächsten Start gelten aber andere "
                     "Werte:\n%1\n%2")
-                     .arg(lines.join(QLatin1Char('\n')), full_path(config_file_name)));
+                     .arg(lines.join(QLatin1Char('\n')), config_path()));
 }
 
 QString Dialog::get_config_section(QFile &config_read)
