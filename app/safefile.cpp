@@ -10,7 +10,8 @@
 
 namespace {
 
-QString tr(const char *text)
+// Texts are marked for lupdate with QT_TRANSLATE_NOOP under this context.
+QString translated(const char *text)
 {
     return QCoreApplication::translate("safefile", text);
 }
@@ -18,21 +19,25 @@ QString tr(const char *text)
 QString kind_of(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return tr("ist ein Verzeichnis, keine gewöhnliche Datei");
+        return translated(
+            QT_TRANSLATE_NOOP("safefile", "ist ein Verzeichnis, keine gewöhnliche Datei"));
     if (S_ISFIFO(mode))
-        return tr("ist eine FIFO, keine gewöhnliche Datei");
+        return translated(QT_TRANSLATE_NOOP("safefile", "ist eine FIFO, keine gewöhnliche Datei"));
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return tr("ist ein Gerät, keine gewöhnliche Datei");
+        return translated(QT_TRANSLATE_NOOP("safefile", "ist ein Gerät, keine gewöhnliche Datei"));
     if (S_ISLNK(mode))
-        return tr("ist ein symbolischer Link, keine gewöhnliche Datei");
+        return translated(
+            QT_TRANSLATE_NOOP("safefile", "ist ein symbolischer Link, keine gewöhnliche Datei"));
     if (S_ISSOCK(mode))
-        return tr("ist ein Socket, keine gewöhnliche Datei");
-    return tr("ist keine gewöhnliche Datei");
+        return translated(QT_TRANSLATE_NOOP("safefile", "ist ein Socket, keine gewöhnliche Datei"));
+    return translated(QT_TRANSLATE_NOOP("safefile", "ist keine gewöhnliche Datei"));
 }
 
 QString too_big(qint64 size, qint64 max_size)
 {
-    return tr("ist zu groß (%1 Bytes, höchstens %2)").arg(size).arg(max_size);
+    return translated(QT_TRANSLATE_NOOP("safefile", "ist zu groß (%1 Bytes, höchstens %2)"))
+        .arg(size)
+        .arg(max_size);
 }
 
 } // namespace

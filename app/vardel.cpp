@@ -147,7 +147,9 @@ void vardel::get_config_section(QFile &config)
         QString content = section;
         analyze_config(content);
     } else {
-        const QString path = full_path(config.fileName());
+        // Opened through its descriptor, the file no longer knows its name:
+        // it is the config file in use.
+        const QString path = config_path();
         const QString line =
             tr("Falsche Konfigurationsdatei\nStandartkonfiguration wird verwendet") + '\n' + path;
         message_box(QMessageBox::Information, tr("Fehler"),

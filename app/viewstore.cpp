@@ -27,6 +27,10 @@ std::unique_ptr<QSettings> open_view_settings(QString *refusal)
         *refusal = problem;
     if (!problem.isEmpty())
         return nullptr;
+    // QSettings takes its folder once per process; the checked file and the
+    // opened one must be the same even when the folder changes.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     return std::make_unique<QSettings>(QLatin1String(organisation), QLatin1String(application));
 }
 

@@ -15,7 +15,8 @@
 
 namespace {
 
-QString tr(const char *text)
+// Texts are marked for lupdate with QT_TRANSLATE_NOOP under this context.
+QString translated(const char *text)
 {
     return QCoreApplication::translate("snmpcommunity", text);
 }
@@ -74,7 +75,8 @@ bool write_private_snmp_conf(const QString &community, QString *error)
     struct stat st;
     if (::lstat(dir_name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
         || (st.st_mode & 077) != 0) {
-        *error = dir + tr(" ist kein privates Verzeichnis");
+        *error =
+            dir + translated(QT_TRANSLATE_NOOP("snmpcommunity", " ist kein privates Verzeichnis"));
         return false;
     }
     const QString path = dir + QStringLiteral("/snmp.conf");

@@ -11,11 +11,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("logwriter", text);
-}
-
 // Reads up to `length` bytes from the start of the file.
 bool read_head(int fd, qint64 length, QByteArray *head)
 {
@@ -75,8 +70,10 @@ bool append_to_log(const QString &path, const QByteArray &bytes, QString *reason
             // Cutting to nothing would throw away a file that may not be a
             // log at all.
             ::close(fd);
-            *reason = tr("keine Datensatzende-Markierung in den ersten %1 Bytes, die Datei wird "
-                         "nicht gekürzt")
+            *reason = QCoreApplication::translate(
+                          "logwriter",
+                          "keine Datensatzende-Markierung in den ersten %1 Bytes, die Datei wird "
+                          "nicht gekürzt")
                           .arg(keep_limit);
             return false;
         }
@@ -87,7 +84,8 @@ bool append_to_log(const QString &path, const QByteArray &bytes, QString *reason
         *reason = qt_error_string(errno);
         // A torn line would glue the next sentence to it.
         if (::ftruncate(fd, off_t(size)) != 0)
-            *reason += tr(", Datei nicht auf %1 Bytes zurückgesetzt: %2")
+            *reason += QCoreApplication::translate("logwriter",
+                                                   ", Datei nicht auf %1 Bytes zurückgesetzt: %2")
                            .arg(size)
                            .arg(qt_error_string(errno));
         ::close(fd);

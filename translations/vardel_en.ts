@@ -220,6 +220,26 @@ p, li { white-space: pre-wrap; }
         <translation>Invalid port in the field “%1”: %2
  Changes are not applied</translation>
     </message>
+    <message>
+        <source>Fehler: </source>
+        <translation>Error: </translation>
+    </message>
+    <message>
+        <source>%1: gelesen wird %2 aus der Zeile „%3“, gespeichert ist %4</source>
+        <translation>%1: %2 is read from the line “%3”, %4 was saved</translation>
+    </message>
+    <message>
+        <source>%1: keine Zeile in der Datei setzt den gespeicherten Wert %2</source>
+        <translation>%1: no line in the file sets the saved value %2</translation>
+    </message>
+    <message>
+        <source>Die Datei wurde geschrieben, beim nächsten Start gelten aber andere Werte:
+%1
+%2</source>
+        <translation>The file was written, but the next start will use other values:
+%1
+%2</translation>
+    </message>
 </context>
 <context>
     <name>Form</name>
@@ -592,6 +612,94 @@ config.txt; invalid values and unknown arguments are skipped.
 Configuration file: config.txt in the working directory, otherwise
 $XDG_CONFIG_HOME/vardel/config.txt (~/.config/vardel/config.txt).
 </translation>
+    </message>
+</context>
+<context>
+    <name>history::Store</name>
+    <message>
+        <source>Verlauf: Datenbank %1 wieder erreichbar</source>
+        <translation>History: database %1 reachable again</translation>
+    </message>
+    <message>
+        <source>Verlauf: Zwischenspeicher %1 nicht nutzbar: %2</source>
+        <translation>History: spool %1 not usable: %2</translation>
+    </message>
+    <message>
+        <source>Verlauf: Datenbank %1 nicht erreichbar: %2</source>
+        <translation>History: database %1 not reachable: %2</translation>
+    </message>
+    <message>
+        <source>Verlauf: Datei %1 ist beschädigt oder gesperrt (%2); sie heißt jetzt %3, ein neuer Verlauf beginnt</source>
+        <translation>History: file %1 is damaged or locked (%2); it is now called %3, a new history begins</translation>
+    </message>
+    <message>
+        <source>Verlauf: Datei %1 ist beschädigt oder gesperrt (%2) und lässt sich nicht umbenennen</source>
+        <translation>History: file %1 is damaged or locked (%2) and cannot be renamed</translation>
+    </message>
+    <message>
+        <source>Verlauf: Zwischenspeicher %1: %2</source>
+        <translation>History: spool %1: %2</translation>
+    </message>
+    <message>
+        <source>Verlauf: Zwischenspeicher an %1 übertragen</source>
+        <translation>History: spool sent to %1</translation>
+    </message>
+    <message>
+        <source>Verlauf: Minutenwerte: %1</source>
+        <translation>History: minute values: %1</translation>
+    </message>
+    <message>
+        <source>Verlauf: Löschen alter Zeilen: %1</source>
+        <translation>History: deleting old rows: %1</translation>
+    </message>
+</context>
+<context>
+    <name>logwriter</name>
+    <message>
+        <source>keine Datensatzende-Markierung in den ersten %1 Bytes, die Datei wird nicht gekürzt</source>
+        <translation>no record end marker in the first %1 bytes, the file is not cut</translation>
+    </message>
+    <message>
+        <source>, Datei nicht auf %1 Bytes zurückgesetzt: %2</source>
+        <translation>, file not set back to %1 bytes: %2</translation>
+    </message>
+</context>
+<context>
+    <name>safefile</name>
+    <message>
+        <source>ist ein Verzeichnis, keine gewöhnliche Datei</source>
+        <translation>is a directory, not a regular file</translation>
+    </message>
+    <message>
+        <source>ist eine FIFO, keine gewöhnliche Datei</source>
+        <translation>is a FIFO, not a regular file</translation>
+    </message>
+    <message>
+        <source>ist ein Gerät, keine gewöhnliche Datei</source>
+        <translation>is a device, not a regular file</translation>
+    </message>
+    <message>
+        <source>ist ein symbolischer Link, keine gewöhnliche Datei</source>
+        <translation>is a symbolic link, not a regular file</translation>
+    </message>
+    <message>
+        <source>ist ein Socket, keine gewöhnliche Datei</source>
+        <translation>is a socket, not a regular file</translation>
+    </message>
+    <message>
+        <source>ist keine gewöhnliche Datei</source>
+        <translation>is not a regular file</translation>
+    </message>
+    <message>
+        <source>ist zu groß (%1 Bytes, höchstens %2)</source>
+        <translation>is too large (%1 bytes, at most %2)</translation>
+    </message>
+</context>
+<context>
+    <name>snmpcommunity</name>
+    <message>
+        <source> ist kein privates Verzeichnis</source>
+        <translation> is not a private directory</translation>
     </message>
 </context>
 <context>
@@ -1193,6 +1301,54 @@ No file was written.</translation>
 %2</source>
         <translation>%1 exported to
 %2</translation>
+    </message>
+    <message>
+        <source>Fehler: Hilfeseite </source>
+        <translation>Error: help page </translation>
+    </message>
+    <message>
+        <source>Die Hilfeseite kann nicht angezeigt werden
+%1
+%2</source>
+        <translation>The help page cannot be shown
+%1
+%2</translation>
+    </message>
+    <message>
+        <source>Fehler: Ansichtseinstellungen nicht gelesen: </source>
+        <translation>Error: view settings not read: </translation>
+    </message>
+    <message>
+        <source>Adresse des Routers %1 nicht gefunden: %2</source>
+        <translation>Address of the router %1 not found: %2</translation>
+    </message>
+    <message>
+        <source>Zu lange Eingangszeile verworfen: </source>
+        <translation>Input line too long, dropped: </translation>
+    </message>
+    <message>
+        <source> Zeichen)</source>
+        <translation> characters)</translation>
+    </message>
+    <message>
+        <source>Community nicht übergeben: </source>
+        <translation>Community not passed on: </translation>
+    </message>
+    <message>
+        <source>%1 gibt mehr als %2 Bytes aus</source>
+        <translation>%1 prints more than %2 bytes</translation>
+    </message>
+    <message>
+        <source>Demo Modus: Datensatz mit %1 Bytes übersprungen (mehr als %2)</source>
+        <translation>Demo mode: record of %1 bytes skipped (more than %2)</translation>
+    </message>
+    <message>
+        <source>Verlauf: </source>
+        <translation>History: </translation>
+    </message>
+    <message>
+        <source>Verlauf: Datenbank nicht erreichbar, %1 Messungen warten</source>
+        <translation>History: database not reachable, %1 readings waiting</translation>
     </message>
 </context>
 </TS>

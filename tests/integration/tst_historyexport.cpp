@@ -46,6 +46,9 @@ bool fill(const QString &file, int count)
 
 } // namespace
 
+// The fixture switches the store off unless asked.
+const QByteArray with_store = "data_input = none\nhistory = yes\n";
+
 class tst_historyexport : public QObject
 {
     Q_OBJECT
@@ -75,7 +78,7 @@ private slots:
 
 void tst_historyexport::exports_in_the_background_and_reports()
 {
-    WindowFixture fixture;
+    WindowFixture fixture(with_store);
     QVERIFY(fill(fixture.file(QStringLiteral("vardel_history.sqlite")), 30));
     vardel &window = fixture.window();
     const QString file = fixture.file(QStringLiteral("fahrt.gpx"));
@@ -91,7 +94,7 @@ void tst_historyexport::exports_in_the_background_and_reports()
 
 void tst_historyexport::empty_range_writes_nothing()
 {
-    WindowFixture fixture;
+    WindowFixture fixture(with_store);
     QVERIFY(fill(fixture.file(QStringLiteral("vardel_history.sqlite")), 1));
     vardel &window = fixture.window();
     const QString file = fixture.file(QStringLiteral("leer.kml"));
@@ -104,7 +107,7 @@ void tst_historyexport::empty_range_writes_nothing()
 
 void tst_historyexport::missing_store_is_named()
 {
-    WindowFixture fixture;
+    WindowFixture fixture(with_store);
     vardel &window = fixture.window();
     window.action_export_history->trigger();
     QCOMPARE(fixture.recorder().boxes.size(), 1);

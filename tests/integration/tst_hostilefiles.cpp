@@ -102,11 +102,12 @@ private slots:
 void tst_hostilefiles::init()
 {
     QVERIFY(elsewhere.isValid());
+    // The fixture sets the user's folder, where the view settings live.
+    fixture = std::make_unique<WindowFixture>();
+    QVERIFY(fixture->is_valid());
     QFile::remove(view_settings_file());
     QDir().rmdir(view_settings_file());
     QDir().mkpath(QFileInfo(view_settings_file()).path());
-    fixture = std::make_unique<WindowFixture>();
-    QVERIFY(fixture->is_valid());
 }
 
 void tst_hostilefiles::cleanup()

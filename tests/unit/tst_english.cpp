@@ -195,6 +195,7 @@ void tst_english::windows_speak_english()
     } else if (window == QLatin1String("dr")) {
         root = w.dr_widget;
     } else if (window == QLatin1String("help")) {
+        w.show_help(); // the page is read when first shown
         QVERIFY(w.view->source().path().endsWith(QLatin1String("/Description_Vardel.html")));
         QVERIFY(w.view->toPlainText().contains(QLatin1String("Vardel shows the state")));
         root = w.view;

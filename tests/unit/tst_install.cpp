@@ -129,6 +129,7 @@ void tst_install::runtime_files_found()
         QCOMPARE(runtime_file(QLatin1String(name)), dir + '/' + QLatin1String(name));
     WindowFixture f;
     vardel &w = f.window();
+    w.show_help(); // the page is read when first shown
     QVERIFY(w.view->toPlainText().contains("Verwendete Konfigurationsdatei"));
     QVERIFY(!w.label_arr_up->pixmap().isNull());
 }
@@ -176,6 +177,7 @@ void tst_install::config_named_in_help_and_about()
     WindowFixture f;
     vardel &w = f.window();
     const QString path = f.file("config.txt");
+    w.show_help();
     QVERIFY(w.view->toPlainText().contains("Verwendete Konfigurationsdatei: " + path));
     w.about();
     QMessageBox *box = visible_message_box();

@@ -151,9 +151,10 @@ void tst_mainwindow::view_settings_round_trip()
 
 void tst_mainwindow::panel_choice_stored_when_it_changes()
 {
-    QSettings store(QStringLiteral("Brenwick"), QStringLiteral("Vardel"));
     {
         vardel &w = fixture->window();
+        // Made after the window, which sets where the view settings live.
+        QSettings store(QStringLiteral("Brenwick"), QStringLiteral("Vardel"));
         QCOMPARE(store.allKeys(), QStringList()); // a start with nothing stored writes nothing
         w.actionGPS->setChecked(true);
         w.actionDR->setChecked(true);
