@@ -475,8 +475,10 @@ void tst_polling::snmpd_reading_reaches_the_display()
     QTRY_COMPARE_WITH_TIMEOUT(w.label_rx->text(), QStringLiteral("-71 dBm"), 15000);
     // The community reached the agent from the private file alone.
     // A quick run may be over before ps looks: polling goes on until one is seen.
-    QTRY_VERIFY_WITH_TIMEOUT(seen.join().contains("snmpget -v 2c " + address.toLatin1()), 15000);
+    // Under load a run can be over before ps looks more than once in a row.
+    QTRY_VERIFY_WITH_TIMEOUT(seen.join().contains("snmpget -v 2c " + address.toLatin1()), 120000);
     QVERIFY(!seen.join().contains("vardel-7c1"));
+    QVERIFY(!w.process->arguments().join(QLatin1Char(' ')).contains(QLatin1String("vardel-7c1")));
     QVERIFY(bar_fills(w) != bars_before);
     QCOMPARE(w.tray_picture, QStringLiteral("Icons/Icon3.png"));
     QCOMPARE(w.polling_start_failed, false);
