@@ -1,5 +1,8 @@
 #include "app/vardel.h"
+
 #include "decode/modemfields.h"
+#include <limits>
+#include <optional>
 
 void vardel::set_rxlevel(QString &level)
 {
@@ -107,9 +110,17 @@ void vardel::set_data_rate(QString &data_up, QString &data_down)
     }
     const TrafficDiff diff = traffic_diff(up_old, down_old, up_new, down_new);
     // Two reports within one second add up.
+    // Router totals are untrusted: the sum saturates instead of overflowing.
+    const auto add = [](std::optional<qint64> sum, qint64 more) {
+        qint64 out = 0;
+        return __builtin_add_overflow(sum.value_or(0), more, &out)
+                   ? (more > 0 ? std::numeric_limits<qint64>::max()
+                               : std::numeric_limits<qint64>::min())
+                   : out;
+    };
     history::Reading &now = history_now();
-    now.up_bytes = now.up_bytes.value_or(0) + diff.up;
-    now.down_bytes = now.down_bytes.value_or(0) + diff.down;
+    now.up_bytes = add(now.up_bytes, diff.up);
+    now.down_bytes = add(now.down_bytes, diff.down);
     set_label(label_up_down, QString::number(diff.up) + QStringLiteral(" / ")
                                  + QString::number(diff.down) + tr(" Bytes"));
     set_arrows(diff.up, diff.down);
