@@ -107,7 +107,8 @@ void tst_historyexport::empty_range_writes_nothing()
 
 void tst_historyexport::missing_store_is_named()
 {
-    WindowFixture fixture(with_store);
+    // A folder that does not exist: the store cannot make the file either.
+    WindowFixture fixture(with_store + "history_db = kein_ordner/verlauf.sqlite\n");
     vardel &window = fixture.window();
     window.action_export_history->trigger();
     QCOMPARE(fixture.recorder().boxes.size(), 1);
