@@ -131,7 +131,8 @@ public:
     void get_config_section(QFile &config);
     void analyze_config(QString &content);
     void get_arg(const QStringList &command_args);
-    void read_settings();
+    // Ticks the panels as stored and returns the stored window position.
+    QPoint read_settings();
     void write_settings();
     void create_tray_icon();
     void set_icon();

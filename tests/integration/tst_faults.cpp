@@ -46,34 +46,9 @@ int occurrences(const vardel &w, const QString &text)
     return int(w.debug_window->toPlainText().count(text));
 }
 
-// Resident memory of this process in KiB, from /proc.
-qint64 resident_kib()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VARDEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VARDEL_ASAN 1
-#endif
-#endif
-
-// How much the resident memory may grow over a flood. AddressSanitizer holds
-// up to 256 MB of freed blocks back before reusing them, so there only the
-// line buffer's own bound says much.
-#ifdef VARDEL_ASAN
-constexpr qint64 rss_growth_limit_kib = 400 * 1024;
-#else
-constexpr qint64 rss_growth_limit_kib = 40 * 1024;
-#endif
+// How much the resident memory may grow over a flood; under the sanitizer
+// only the line buffer's own bound says much.
+constexpr qint64 rss_growth_limit_kib = 40 * 1024 + sanitizer_rss_room_kib;
 
 } // namespace
 

@@ -61,18 +61,6 @@ bool make_in_place(const QString &path, const QString &kind, const QString &else
     return false;
 }
 
-qint64 resident_kib()
-{
-    const QByteArray status = file_bytes(QStringLiteral("/proc/self/status"));
-    const qsizetype at = status.indexOf("VmRSS:");
-    return at < 0 ? -1
-                  : status.mid(at + 6, status.indexOf('\n', at) - at - 6)
-                        .trimmed()
-                        .split(' ')
-                        .first()
-                        .toLongLong();
-}
-
 } // namespace
 
 class tst_hostilefiles : public QObject
@@ -273,7 +261,7 @@ void tst_hostilefiles::huge_log_replays_in_bounded_memory()
     w.run_demo();
     let_event_loop_turn();
     QCOMPARE(w.label_rx->text(), QStringLiteral("-55 dBm"));
-    QVERIFY2(resident_kib() - before < 64 * 1024,
+    QVERIFY2(resident_kib() - before < 64 * 1024 + sanitizer_rss_room_kib,
              qPrintable(QStringLiteral("%1 KiB more").arg(resident_kib() - before)));
 }
 

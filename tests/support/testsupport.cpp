@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 MessageRecorder::MessageRecorder()
 {
@@ -35,4 +36,15 @@ void let_event_loop_turn()
     // The window queues its repaint; deliver that first, then whatever it posts.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+qint64 resident_kib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
 }

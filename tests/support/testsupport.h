@@ -24,3 +24,21 @@ QString test_data(const QString &relative); // tests/data/<relative>
 // Screen output that arises inside input handling (labels, bars, debug lines)
 // is shown once the event loop turns; this lets it turn once.
 void let_event_loop_turn();
+
+// Resident memory of this process in KiB, from /proc; -1 if unknown.
+qint64 resident_kib();
+
+// AddressSanitizer holds up to 256 MB of freed blocks back before reusing
+// them: under it, a bound on resident memory gets this much more room.
+#if defined(__SANITIZE_ADDRESS__)
+#define VARDEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARDEL_ASAN 1
+#endif
+#endif
+#ifdef VARDEL_ASAN
+inline constexpr qint64 sanitizer_rss_room_kib = 360 * 1024;
+#else
+inline constexpr qint64 sanitizer_rss_room_kib = 0;
+#endif
