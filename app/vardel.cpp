@@ -54,6 +54,7 @@ vardel::vardel(const QStringList &command_args, QWidget *parent)
     build_gps_controls();
     build_history_export();
     set_tool_tips();
+    build_history_window_action();
 }
 
 vardel::~vardel()

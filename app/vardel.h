@@ -34,6 +34,7 @@ enum class ExportPeriod;
 class QCloseEvent;
 class QFile;
 class QFrame;
+class HistoryWindow;
 class QLabel;
 class QMenu;
 class QPaintEvent;
@@ -250,6 +251,12 @@ public:
     void start_history_export(history::ExportFormat format, history::ExportPeriod period,
                               const QString &file);
     void history_exported(bool ok, qint64 rows, const QString &file, const QString &error);
+
+    // The window "Verlauf" (chart/): one instance, built on first use.
+    HistoryWindow *history_window = nullptr;
+    QAction *action_verlauf = nullptr;
+    void build_history_window_action();
+    void open_history_window();
 
     // --- recording and debug output (record/) ---
     void write_log_file(QString &msg);

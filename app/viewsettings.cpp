@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "app/viewstore.h"
+#include "chart/historywindow.h"
 
 #include <QGuiApplication>
 #include <QLayout>
@@ -62,4 +63,6 @@ void vardel::write_settings()
     settings->setValue(QStringLiteral("position"), pos());
     if (action_alerts)
         settings->setValue(QStringLiteral("alerts_on"), action_alerts->isChecked());
+    if (history_window)
+        history_window->store_geometry();
 }

@@ -38,17 +38,17 @@ void fill_background(QFrame *frame, QPalette::ColorRole role, const QColor &colo
 
 void vardel::set_green(QFrame *bar)
 {
-    fill_background(bar, backgroundRole(), QColor(85, 255, 0, 255));
+    fill_background(bar, backgroundRole(), bar_green);
 }
 
 void vardel::set_yellow(QFrame *bar)
 {
-    fill_background(bar, backgroundRole(), QColor(255, 204, 0, 255));
+    fill_background(bar, backgroundRole(), bar_yellow);
 }
 
 void vardel::set_red(QFrame *bar)
 {
-    fill_background(bar, backgroundRole(), QColor(255, 0, 0, 255));
+    fill_background(bar, backgroundRole(), bar_red);
 }
 
 void vardel::set_grey(QFrame *bar)

@@ -1,0 +1,661 @@
+#include "chart/historywindow.h"
+
+#include "app/settings.h"
+#include "app/viewstore.h"
+#include "decode/coordinates.h"
+#include "display/bandcolour.h"
+
+#include <QAreaSeries>
+#include <QButtonGroup>
+#include <QChart>
+#include <QChartView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineSeries>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSettings>
+
+#include <memory>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const char geometry_key[] = "history_window_geometry";
+// The stripes reach far beyond any view, so panning never shows their ends.
+constexpr qreal stripe_start = 0;
+constexpr qreal stripe_end = 4102444800000.0; // 2100-01-01
+constexpr qint64 shortest_span_ms = 60 * 1000;
+constexpr qint64 longest_span_ms = 2LL * 365 * 24 * 3600 * 1000;
+
+qint64 now_ms()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+QString bytes_text(qint64 bytes)
+{
+    return QLocale(QLocale::German, QLocale::Germany)
+        .formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+QString time_text(qint64 t_ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(t_ms).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+QLineSeries *line(const QList<QPointF> &points, const QColor &colour, qreal width)
+{
+    auto *series = new QLineSeries;
+    series->replace(points);
+    QPen pen(colour);
+    pen.setWidthF(width);
+    series->setPen(pen);
+    return series;
+}
+
+} // namespace
+
+HistoryWindow::HistoryWindow(const HistorySource &source_, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , source(source_)
+    , router(source_.router)
+{
+    setWindowTitle(tr("Verlauf"));
+    setObjectName(QStringLiteral("history_window"));
+    build_controls();
+    build_charts();
+    resize(900, 640);
+    if (const std::unique_ptr<QSettings> settings = open_view_settings())
+        restoreGeometry(settings->value(QLatin1String(geometry_key)).toByteArray());
+
+    live_timer = new QTimer(this);
+    live_timer->setInterval(1000);
+    connect(live_timer, &QTimer::timeout, this, &HistoryWindow::live_tick);
+    hover_timer = new QTimer(this);
+    hover_timer->setSingleShot(true);
+    hover_timer->setInterval(100);
+    connect(hover_timer, &QTimer::timeout, this, [this] {
+        if (!reader || !hover_viewport)
+            return;
+        const qint64 width = history::column_ms(shown_data.request);
+        QMetaObject::invokeMethod(reader, "find", Qt::QueuedConnection, Q_ARG(QString, router),
+                                  Q_ARG(qint64, time_at(hover_pos.x())),
+                                  Q_ARG(qint64, std::max<qint64>(2 * width, 5000)),
+                                  Q_ARG(quint64, ++hover_serial));
+    });
+
+    if (!source.enabled) {
+        show_line(tr("Der Verlauf ist ausgeschaltet (history = no in der Konfigurationsdatei)."));
+        return;
+    }
+    build_reader();
+    choose_span(1);
+}
+
+HistoryWindow::~HistoryWindow()
+{
+    if (reader_thread) {
+        // The reader finishes its one query and goes; nothing queued runs.
+        reader_thread->quit();
+        reader_thread->wait();
+    }
+}
+
+void HistoryWindow::build_controls()
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    layout->addLayout(bar);
+    span_buttons = new QButtonGroup(this);
+    const QList<history::SpanChoice> &spans = history::span_choices();
+    for (int i = 0; i < spans.size(); ++i) {
+        auto *button = new QPushButton(tr(spans[i].label), this);
+        button->setCheckable(true);
+        button->setToolTip(tr("Zeigt die letzten %1").arg(tr(spans[i].label)));
+        span_buttons->addButton(button, i);
+        bar->addWidget(button);
+    }
+    connect(span_buttons, &QButtonGroup::idClicked, this, &HistoryWindow::choose_span);
+    now_button = new QPushButton(tr("Jetzt"), this);
+    now_button->setToolTip(tr("Zurück zur aktuellen Zeit; das Diagramm läuft wieder mit"));
+    connect(now_button, &QPushButton::clicked, this, &HistoryWindow::go_live);
+    bar->addWidget(now_button);
+    bar->addStretch();
+    routers = new QComboBox(this);
+    routers->setToolTip(tr("Router, dessen Verlauf gezeigt wird"));
+    routers->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    routers->hide();
+    connect(routers, &QComboBox::textActivated, this, [this](const QString &name) {
+        router = name;
+        request_view(true);
+    });
+    bar->addWidget(routers);
+
+    pages = new QStackedWidget(this);
+    layout->addWidget(pages, 1);
+    message = new QLabel(this);
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    message->setToolTip(tr("Warum kein Verlauf gezeigt wird"));
+}
+
+void HistoryWindow::build_charts()
+{
+    auto *charts = new QWidget(pages);
+    auto *layout = new QVBoxLayout(charts);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    rx_chart_ = new QChart;
+    rx_chart_->setTitle(tr("RX-Pegel"));
+    rx_chart_->legend()->hide();
+    rx_chart_->setMargins(QMargins(4, 4, 4, 4));
+    rx_time = new QDateTimeAxis(rx_chart_);
+    rx_level = new QValueAxis(rx_chart_);
+    rx_level->setTitleText(tr("dBm"));
+    rx_level->setLabelFormat(QStringLiteral("%d"));
+    rx_chart_->addAxis(rx_time, Qt::AlignBottom);
+    rx_chart_->addAxis(rx_level, Qt::AlignLeft);
+    const int bounds[7] = {min_bar_1, bar_1_2, bar_2_3, bar_3_4, bar_4_5, bar_5_6, max_bar_6};
+    for (int band = 1; band <= 6; ++band) {
+        const qreal low = bounds[band - 1], high = bounds[band];
+        auto *upper = new QLineSeries;
+        auto *lower = new QLineSeries;
+        upper->append({{stripe_start, high}, {stripe_end, high}});
+        lower->append({{stripe_start, low}, {stripe_end, low}});
+        auto *stripe = new QAreaSeries(upper, lower);
+        upper->setParent(stripe);
+        lower->setParent(stripe);
+        stripe->setName(tr("Band %1").arg(band));
+        QColor colour = band_fill(band);
+        colour.setAlpha(band % 2 ? 46 : 70); // neighbours of one colour stay apart
+        stripe->setBrush(colour);
+        stripe->setPen(Qt::NoPen);
+        rx_chart_->addSeries(stripe);
+        stripe->attachAxis(rx_time);
+        stripe->attachAxis(rx_level);
+        stripes.append(stripe);
+    }
+    rx_view_ = new QChartView(rx_chart_, charts);
+    rx_view_->setRenderHint(QPainter::Antialiasing, false);
+    rx_view_->viewport()->setMouseTracking(true);
+    rx_view_->viewport()->installEventFilter(this);
+    rx_view_->setWhatsThis(tr("Mausrad: zoomen, Ziehen: verschieben, Klick: Position anzeigen"));
+    layout->addWidget(rx_view_, 3);
+
+    traffic_chart_ = new QChart;
+    traffic_chart_->setTitle(tr("Datenrate (Bytes/s): blau gesendet, grün empfangen"));
+    traffic_chart_->legend()->hide();
+    traffic_chart_->setMargins(QMargins(4, 4, 4, 4));
+    traffic_time = new QDateTimeAxis(traffic_chart_);
+    traffic_rate = new QValueAxis(traffic_chart_);
+    traffic_rate->setLabelFormat(QStringLiteral("%.0f"));
+    traffic_chart_->addAxis(traffic_time, Qt::AlignBottom);
+    traffic_chart_->addAxis(traffic_rate, Qt::AlignLeft);
+    traffic_view_ = new QChartView(traffic_chart_, charts);
+    traffic_view_->viewport()->setMouseTracking(true);
+    traffic_view_->viewport()->installEventFilter(this);
+    layout->addWidget(traffic_view_, 2);
+
+    totals = new QTableWidget(3, 2, charts);
+    totals->setHorizontalHeaderLabels({tr("Gesendet"), tr("Empfangen")});
+    totals->setVerticalHeaderLabels({tr("Heute"), tr("Dieser Monat"), tr("Letzte 30 Tage")});
+    totals->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    totals->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    totals->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    totals->setToolTip(tr("Datenvolumen des Routers laut Verlauf"));
+    totals->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    totals->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    totals->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(totals, 0);
+
+    rx_view_->setToolTip(tr("RX-Pegel mit den sechs Bändern der Balkenanzeige; Mausrad "
+                            "zoomt, Ziehen verschiebt, ein Klick auf eine Messung mit Position "
+                            "öffnet die Karte"));
+    traffic_view_->setToolTip(tr("Gesendete und empfangene Bytes pro Sekunde"));
+    pages->addWidget(charts);
+    pages->addWidget(message);
+}
+
+void HistoryWindow::build_reader()
+{
+    reader_thread = new QThread(this);
+    reader = new history::ChartReader(source.address);
+    reader->moveToThread(reader_thread);
+    connect(reader_thread, &QThread::finished, reader, &QObject::deleteLater);
+    connect(reader, &history::ChartReader::fetched, this, &HistoryWindow::take);
+    connect(reader, &history::ChartReader::found, this, &HistoryWindow::show_found);
+    connect(reader, &history::ChartReader::unavailable, this,
+            [this](const QString &reason, bool missing) {
+                in_flight = false;
+                show_line(missing ? tr("Der Verlauf ist noch leer: es wurden noch keine "
+                                       "Messungen gespeichert.")
+                                  : tr("Der Verlauf kann nicht gelesen werden: %1").arg(reason));
+                if (pending) {
+                    pending = false;
+                    request_view(pending_routers);
+                }
+            });
+    reader_thread->start();
+}
+
+bool HistoryWindow::shows_message() const
+{
+    return pages->currentWidget() == message;
+}
+
+void HistoryWindow::store_geometry() const
+{
+    if (const std::unique_ptr<QSettings> settings = open_view_settings())
+        settings->setValue(QLatin1String(geometry_key), saveGeometry());
+}
+
+void HistoryWindow::closeEvent(QCloseEvent *event)
+{
+    store_geometry();
+    QWidget::closeEvent(event);
+}
+
+void HistoryWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (live && reader)
+        live_timer->start();
+}
+
+void HistoryWindow::hideEvent(QHideEvent *event)
+{
+    live_timer->stop();
+    QWidget::hideEvent(event);
+}
+
+void HistoryWindow::choose_span(int span)
+{
+    const QList<history::SpanChoice> &spans = history::span_choices();
+    if (span < 0 || span >= spans.size())
+        return;
+    if (QAbstractButton *button = span_buttons->button(span))
+        button->setChecked(true);
+    span_ms = spans[span].ms;
+    go_live();
+}
+
+void HistoryWindow::go_live()
+{
+    live = true;
+    if (isVisible() && reader)
+        live_timer->start();
+    request_view(!shown_data.request.routers || shown_data.routers.isEmpty());
+}
+
+void HistoryWindow::live_tick()
+{
+    if (live)
+        request_view(false);
+}
+
+int HistoryWindow::plot_columns() const
+{
+    const int width = int(rx_chart_->plotArea().width());
+    return width > 50 ? width : std::max(rx_view_->width() - 80, 400);
+}
+
+qint64 HistoryWindow::time_at(double x) const
+{
+    const QRectF area = rx_chart_->plotArea();
+    const qint64 from = rx_time->min().toMSecsSinceEpoch();
+    const qint64 to = rx_time->max().toMSecsSinceEpoch();
+    if (area.width() <= 0)
+        return to;
+    return from + qint64((x - area.left()) / area.width() * double(to - from));
+}
+
+void HistoryWindow::request_view(bool with_routers)
+{
+    if (!reader)
+        return;
+    if (live)
+        end_ms = now_ms();
+    if (in_flight) {
+        // One query at a time; the newest view goes next.
+        pending = true;
+        pending_routers = pending_routers || with_routers;
+        return;
+    }
+    history::ChartRequest request;
+    request.router = router;
+    request.to_ms = end_ms;
+    request.from_ms = end_ms - span_ms;
+    request.columns = plot_columns();
+    request.raw_days = source.raw_days;
+    request.now_ms = now_ms();
+    request.routers = with_routers;
+    request.serial = ++serial;
+    send(request);
+}
+
+void HistoryWindow::send(const history::ChartRequest &request)
+{
+    in_flight = true;
+    QMetaObject::invokeMethod(reader, "fetch", Qt::QueuedConnection,
+                              Q_ARG(history::ChartRequest, request));
+}
+
+void HistoryWindow::take(const history::ChartData &data)
+{
+    in_flight = false;
+    if (!data.error.isEmpty()) {
+        show_line(tr("Der Verlauf kann nicht gelesen werden: %1").arg(data.error));
+    } else if (data.request.routers && data.store_empty) {
+        show_line(tr("Der Verlauf ist noch leer: es wurden noch keine Messungen gespeichert."));
+        shown_data = data;
+    } else {
+        if (data.request.routers) {
+            const QSignalBlocker quiet(routers);
+            routers->clear();
+            routers->addItems(data.routers);
+            if (!data.routers.contains(router))
+                routers->addItem(router);
+            routers->setCurrentText(router);
+            routers->setVisible(routers->count() > 1);
+            show_totals(data);
+        }
+        pages->setCurrentIndex(0);
+        draw(data);
+    }
+    if (pending) {
+        pending = false;
+        const bool with_routers = pending_routers;
+        pending_routers = false;
+        request_view(with_routers);
+    }
+}
+
+void HistoryWindow::show_line(const QString &text)
+{
+    message->setText(text);
+    pages->setCurrentWidget(message);
+}
+
+void HistoryWindow::show_totals(const history::ChartData &data)
+{
+    const history::Totals rows[3] = {data.today, data.month, data.days30};
+    for (int row = 0; row < 3; ++row) {
+        totals->setItem(row, 0, new QTableWidgetItem(bytes_text(rows[row].up)));
+        totals->setItem(row, 1, new QTableWidgetItem(bytes_text(rows[row].down)));
+    }
+}
+
+void HistoryWindow::set_axes(qint64 from, qint64 to)
+{
+    const QDateTime a = QDateTime::fromMSecsSinceEpoch(from);
+    const QDateTime b = QDateTime::fromMSecsSinceEpoch(to);
+    const qint64 span = to - from;
+    const QString format = span <= 2 * 3600 * 1000LL    ? QStringLiteral("HH:mm:ss")
+                           : span <= 2 * 86400 * 1000LL ? QStringLiteral("dd.MM. HH:mm")
+                                                        : QStringLiteral("dd.MM.yy");
+    for (QDateTimeAxis *axis : {rx_time, traffic_time}) {
+        axis->setFormat(format);
+        axis->setRange(a, b);
+    }
+}
+
+void HistoryWindow::clear_series()
+{
+    for (QAbstractSeries *series : segments + marks) {
+        series->chart()->removeSeries(series);
+        delete series;
+    }
+    segments.clear();
+    marks.clear();
+}
+
+void HistoryWindow::draw(const history::ChartData &data)
+{
+    shown_data = data;
+    end_ms = data.request.to_ms;
+    clear_series();
+    set_axes(data.request.from_ms, data.request.to_ms);
+
+    const qint64 width = history::column_ms(data.request);
+    const QColor mean_colour(20, 40, 120);
+    QColor band_colour(20, 40, 120, 90);
+    double low = bar_1_2 - 10, high = bar_5_6 + 10, top_rate = 1000;
+    for (const QList<history::ChartColumn> &run :
+         history::split_segments(data.columns, data.gap_ms, width)) {
+        QList<QPointF> mean, upper, lower, up, down;
+        for (const history::ChartColumn &c : run) {
+            const qreal t = qreal(history::column_time(c));
+            const double seconds = double(std::max<qint64>(c.seconds, 1));
+            up.append({t, double(c.up_bytes) / seconds});
+            down.append({t, double(c.down_bytes) / seconds});
+            top_rate = std::max({top_rate, up.last().y(), down.last().y()});
+            if (!c.rx_mean)
+                continue;
+            mean.append({t, *c.rx_mean});
+            upper.append({t, c.rx_max.value_or(*c.rx_mean)});
+            lower.append({t, c.rx_min.value_or(*c.rx_mean)});
+            low = std::min(low, lower.last().y());
+            high = std::max(high, upper.last().y());
+        }
+        QList<QAbstractSeries *> added;
+        if (!mean.isEmpty()) {
+            auto *area = new QAreaSeries(line(upper, band_colour, 1), line(lower, band_colour, 1));
+            area->upperSeries()->setParent(area);
+            area->lowerSeries()->setParent(area);
+            area->setName(tr("Min–Max"));
+            area->setBrush(band_colour);
+            area->setPen(QPen(band_colour, 1));
+            QLineSeries *mean_line = line(mean, mean_colour, 1.5);
+            mean_line->setName(tr("Mittel"));
+            mean_line->setPointsVisible(mean.size() == 1);
+            rx_chart_->addSeries(area);
+            rx_chart_->addSeries(mean_line);
+            added << area << mean_line;
+        }
+        QLineSeries *up_line = line(up, QColor(30, 80, 220), 1.2);
+        QLineSeries *down_line = line(down, QColor(20, 150, 40), 1.2);
+        up_line->setName(tr("Gesendet"));
+        down_line->setName(tr("Empfangen"));
+        traffic_chart_->addSeries(up_line);
+        traffic_chart_->addSeries(down_line);
+        for (QAbstractSeries *series : added) {
+            series->attachAxis(rx_time);
+            series->attachAxis(rx_level);
+        }
+        for (QAbstractSeries *series :
+             {static_cast<QAbstractSeries *>(up_line), static_cast<QAbstractSeries *>(down_line)}) {
+            series->attachAxis(traffic_time);
+            series->attachAxis(traffic_rate);
+            added << series;
+        }
+        segments += added;
+    }
+    low = std::max(low, double(min_bar_1));
+    high = std::min(high, double(max_bar_6));
+    rx_level->setRange(std::floor(low / 10) * 10, std::ceil(high / 10) * 10);
+    traffic_rate->setRange(0, top_rate * 1.1);
+
+    // Marks need four pixels between them to be told apart.
+    const qint64 pixel_ms = std::max<qint64>(width, 1);
+    for (const history::Event &e : history::thin_events(data.events, 4 * pixel_ms)) {
+        const qreal t = qreal(e.t_ms);
+        QLineSeries *mark =
+            line({{t, double(min_bar_1)}, {t, double(max_bar_6)}}, QColor(90, 0, 140), 1);
+        const QString text =
+            time_text(e.t_ms) + QStringLiteral(": ") + history::event_text(e.kind)
+            + (e.detail.isEmpty() ? QString() : QStringLiteral(" (") + e.detail + QLatin1Char(')'));
+        mark->setName(text);
+        connect(mark, &QLineSeries::hovered, this, [text](const QPointF &, bool state) {
+            if (state)
+                QToolTip::showText(QCursor::pos(), text);
+        });
+        rx_chart_->addSeries(mark);
+        mark->attachAxis(rx_time);
+        mark->attachAxis(rx_level);
+        marks.append(mark);
+    }
+    emit drawn();
+}
+
+void HistoryWindow::zoom_at(double x, double factor)
+{
+    const qint64 anchor = time_at(x);
+    const qint64 from = rx_time->min().toMSecsSinceEpoch();
+    const qint64 to = rx_time->max().toMSecsSinceEpoch();
+    const qint64 new_span =
+        std::clamp<qint64>(qint64(double(to - from) * factor), shortest_span_ms, longest_span_ms);
+    const double share = to > from ? double(anchor - from) / double(to - from) : 1.0;
+    const qint64 new_from = anchor - qint64(share * double(new_span));
+    span_ms = new_span;
+    end_ms = std::min(new_from + new_span, now_ms());
+    live = false;
+    live_timer->stop();
+    span_buttons->setExclusive(false);
+    if (span_buttons->checkedButton())
+        span_buttons->checkedButton()->setChecked(false);
+    span_buttons->setExclusive(true);
+    set_axes(end_ms - span_ms, end_ms);
+    request_view(false);
+}
+
+void HistoryWindow::pan_by(double dx)
+{
+    const QRectF area = rx_chart_->plotArea();
+    const qint64 from = rx_time->min().toMSecsSinceEpoch();
+    const qint64 to = rx_time->max().toMSecsSinceEpoch();
+    const double per_pixel = area.width() > 0 ? double(to - from) / area.width() : 1000.0;
+    const qint64 now = now_ms();
+    end_ms = std::min(to + qint64(-dx * per_pixel), now);
+    live = end_ms >= now;
+    if (!live)
+        live_timer->stop();
+    set_axes(end_ms - span_ms, end_ms);
+    request_view(false);
+}
+
+bool HistoryWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *viewport = qobject_cast<QWidget *>(watched);
+    if (!viewport || (viewport != rx_view_->viewport() && viewport != traffic_view_->viewport()))
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Wheel: {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const double steps = wheel->angleDelta().y() / 120.0;
+        if (steps != 0)
+            zoom_at(wheel->position().x(), std::pow(0.8, steps));
+        return true;
+    }
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        pressed = true;
+        dragged = false;
+        press_pos = last_drag_pos = mouse->position().toPoint();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint pos = mouse->position().toPoint();
+        if (pressed && (dragged || (pos - press_pos).manhattanLength() > 4)) {
+            dragged = true;
+            pan_by(pos.x() - last_drag_pos.x());
+            last_drag_pos = pos;
+            return true;
+        }
+        hover_at(pos, viewport);
+        return false;
+    }
+    case QEvent::ToolTip: {
+        // The reading under the pointer, else what the chart shows.
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString text =
+            hover_text.isEmpty() ? viewport->parentWidget()->toolTip() : hover_text;
+        QToolTip::showText(help->globalPos(), text, viewport);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton || !pressed)
+            break;
+        pressed = false;
+        if (!dragged && hover_has_position)
+            QDesktopServices::openUrl(mapUrl(hover_lat, hover_lon));
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistoryWindow::hover_at(const QPoint &pos, QWidget *viewport)
+{
+    hover_pos = pos;
+    hover_viewport = viewport;
+    hover_timer->start();
+}
+
+void HistoryWindow::show_found(quint64 found_serial, bool found, const history::Reading &reading)
+{
+    if (found_serial != hover_serial || !hover_viewport)
+        return;
+    hover_has_position = found && reading.lat && reading.lon;
+    if (!found) {
+        hover_text.clear();
+        QToolTip::hideText();
+        return;
+    }
+    hover_lat = reading.lat.value_or(0);
+    hover_lon = reading.lon.value_or(0);
+    const QString none = tr("keine Daten");
+    const QLocale german(QLocale::German, QLocale::Germany);
+    hover_text =
+        time_text(reading.t_ms) + QLatin1Char('\n')
+        + tr("RX-Pegel: %1")
+              .arg(reading.rx_level ? german.toString(*reading.rx_level, 'f', 0) + tr(" dBm")
+                                    : none)
+        + QLatin1Char('\n') + tr("Modus: %1").arg(reading.mode.isEmpty() ? none : reading.mode)
+        + QLatin1Char('\n') + tr("Status: %1").arg(reading.state.isEmpty() ? none : reading.state)
+        + QLatin1Char('\n')
+        + tr("Position: %1")
+              .arg(hover_has_position
+                       ? german.toString(hover_lat, 'f', 5) + QStringLiteral(", ")
+                             + german.toString(hover_lon, 'f', 5) + tr(" (Klick: Karte)")
+                       : none);
+    QToolTip::showText(hover_viewport->mapToGlobal(hover_pos), hover_text, hover_viewport);
+}
+
+DoubleClickFilter::DoubleClickFilter(QObject *parent, std::function<void()> action_)
+    : QObject(parent)
+    , action(std::move(action_))
+{}
+
+bool DoubleClickFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        action();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,34 @@
+#include "app/vardel.h"
+
+#include "app/settings.h"
+#include "chart/historywindow.h"
+
+#include <QAction>
+#include <QKeySequence>
+
+// The history store's file, beside the data log in the working directory.
+static const char history_file_name[] = "vardel_history.sqlite";
+
+void vardel::build_history_window_action()
+{
+    action_verlauf = new QAction(tr("Verlauf..."), this);
+    action_verlauf->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    action_verlauf->setToolTip(tr("RX-Pegel und Datenrate über Minuten bis Monate"));
+    menuDatei->insertAction(actionPolling, action_verlauf);
+    connect(action_verlauf, &QAction::triggered, this, &vardel::open_history_window);
+    widget_history->installEventFilter(
+        new DoubleClickFilter(widget_history, [this] { open_history_window(); }));
+}
+
+void vardel::open_history_window()
+{
+    if (!history_window) {
+        HistorySource source;
+        source.address = QString::fromLatin1(history_file_name);
+        source.router = device_ip;
+        history_window = new HistoryWindow(source, this);
+    }
+    history_window->show();
+    history_window->raise();
+    history_window->activateWindow();
+}

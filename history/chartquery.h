@@ -1,0 +1,117 @@
+// What the Verlauf chart reads from the history store, and the rules that
+// shape it: spans, the grid of pixel columns the store decimates to, when the
+// one-minute aggregates stand in for the per-second rows, and where a line
+// breaks because no reading arrived. No widget in here; the reader thread
+// calls these with its own connection.
+#pragma once
+
+#include "history/schema.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace history {
+
+// The spans the window offers, shortest first.
+struct SpanChoice
+{
+    const char *label; // button text, German
+    qint64 ms;
+};
+const QList<SpanChoice> &span_choices();
+
+// A view of one router's history, decimated to `columns` pixel columns.
+struct ChartRequest
+{
+    QString router;
+    qint64 from_ms = 0; // UTC ms, inclusive
+    qint64 to_ms = 0;   // exclusive
+    int columns = 800;
+    int raw_days = 7;    // how long the store keeps per-second rows
+    qint64 now_ms = 0;   // the present, for retention and totals
+    bool routers = true; // also list the routers and totals
+    quint64 serial = 0;  // lets the window match answer and request
+};
+
+// Width of one column in ms (at least 1).
+qint64 column_ms(const ChartRequest &request);
+
+// Columns wider than a minute, and spans reaching past the per-second
+// retention, read the one-minute aggregates.
+bool use_aggregates(const ChartRequest &request);
+
+// One pixel column: extremes, mean and traffic of what fell into it. The
+// chart draws min..max as a band and the mean as the line.
+struct ChartColumn
+{
+    qint64 column = 0;  // index from the request's from_ms
+    qint64 t_first = 0; // first and last time with a row in the column
+    qint64 t_last = 0;
+    std::optional<double> rx_min, rx_mean, rx_max;
+    qint64 rx_count = 0; // readings with an RX level behind the mean
+    qint64 up_bytes = 0;
+    qint64 down_bytes = 0;
+    qint64 seconds = 0; // seconds with a row, for bytes per second
+};
+
+// The time a column stands for on the chart: the middle of its rows.
+qint64 column_time(const ChartColumn &column);
+
+// A new segment starts where more than gap_ms passed without a row, or where
+// a whole column stayed empty.
+inline constexpr qint64 raw_gap_ms = 5000;
+inline constexpr qint64 minute_gap_ms = 65000;
+bool is_gap(const ChartColumn &before, const ChartColumn &after, qint64 gap_ms, qint64 width_ms);
+
+// Splits columns (in time order) into runs without a gap.
+QList<QList<ChartColumn>> split_segments(const QList<ChartColumn> &columns, qint64 gap_ms,
+                                         qint64 width_ms);
+
+// Folds `extra` (the per-second rows after the newest aggregate) into
+// `columns` on the same grid; both in time order.
+QList<ChartColumn> merge_columns(const QList<ChartColumn> &columns,
+                                 const QList<ChartColumn> &extra);
+
+// Bytes up and down per column, for "today", "this month", "last 30 days".
+struct Totals
+{
+    qint64 up = 0;
+    qint64 down = 0;
+};
+
+struct ChartData
+{
+    ChartRequest request;
+    bool aggregates = false;
+    qint64 gap_ms = raw_gap_ms;
+    QList<ChartColumn> columns;
+    QList<Event> events;
+    QStringList routers; // filled when request.routers
+    Totals today, month, days30;
+    bool store_empty = false; // no router has any row
+    QString error;            // the query failed: why
+};
+
+// Runs every query of one chart view on `db`; never throws.
+ChartData read_chart(QSqlDatabase db, const ChartRequest &request);
+
+// The reading nearest to t_ms within max_ms, for the pointer's tool tip.
+std::optional<Reading> nearest_reading(QSqlDatabase db, const QString &router, qint64 t_ms,
+                                       qint64 max_ms);
+
+// Events at least min_ms apart, so that marks do not cover each other; the
+// first of a crowd stays.
+QList<Event> thin_events(const QList<Event> &events, qint64 min_ms);
+
+// German name of an event kind, for the marks' tool tips.
+QString event_text(const QString &kind);
+
+// Start of today and of this month in local time, as UTC ms.
+qint64 local_day_start(qint64 now_ms);
+qint64 local_month_start(qint64 now_ms);
+
+} // namespace history

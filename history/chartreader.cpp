@@ -1,0 +1,65 @@
+#include "history/chartreader.h"
+
+#include "history/database.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace history {
+
+ChartReader::ChartReader(const QString &address, QObject *parent)
+    : QObject(parent)
+    , address_text(address)
+    , connection_name(QStringLiteral("chart_reader_%1").arg(quintptr(this), 0, 16))
+{
+    qRegisterMetaType<history::ChartRequest>();
+    qRegisterMetaType<history::ChartData>();
+    qRegisterMetaType<history::Reading>();
+}
+
+ChartReader::~ChartReader()
+{
+    close_database(connection_name);
+}
+
+bool ChartReader::ensure_open()
+{
+    if (opened && QSqlDatabase::database(connection_name, false).isOpen())
+        return true;
+    QString error;
+    const std::optional<DbAddress> address = parse_db_address(address_text, &error);
+    if (!address) {
+        emit unavailable(error, false);
+        return false;
+    }
+    // The chart only reads: it does not start a store file that is not there.
+    if (address->dialect == Dialect::sqlite && !QFileInfo::exists(address->file)) {
+        emit unavailable(address->file, true);
+        return false;
+    }
+    const QSqlDatabase db = open_database(*address, connection_name, &error);
+    if (!db.isOpen()) {
+        emit unavailable(error, false);
+        return false;
+    }
+    opened = true;
+    return true;
+}
+
+void ChartReader::fetch(const ChartRequest &request)
+{
+    if (!ensure_open())
+        return;
+    emit fetched(read_chart(QSqlDatabase::database(connection_name, false), request));
+}
+
+void ChartReader::find(const QString &router, qint64 t_ms, qint64 max_ms, quint64 serial)
+{
+    if (!ensure_open())
+        return;
+    const std::optional<Reading> reading =
+        nearest_reading(QSqlDatabase::database(connection_name, false), router, t_ms, max_ms);
+    emit found(serial, reading.has_value(), reading.value_or(Reading{}));
+}
+
+} // namespace history
