@@ -9,6 +9,7 @@
 #include "export.h"
 #include "flood.h"
 #include "history.h"
+#include "historychart.h"
 #include "inputmix.h"
 
 #include <QApplication>
@@ -239,6 +240,21 @@ double seconds_since_process_start()
 
 } // namespace
 
+void bench_figure(const char *name, double value, int decimals, const char *unit)
+{
+    print_figure(name, value, decimals, unit);
+}
+
+void bench_note(const QString &text)
+{
+    note(text);
+}
+
+double bench_rss_mb()
+{
+    return rss_mb();
+}
+
 QStringList figure_groups()
 {
     return {QStringLiteral("assembly_decode_rate"),
@@ -251,7 +267,9 @@ QStringList figure_groups()
             QStringLiteral("idle_cpu"),
             QStringLiteral("export_rate"),
             QStringLiteral("history_insert_rate"),
-            QStringLiteral("history_rss_7d")};
+            QStringLiteral("history_rss_7d"),
+            QStringLiteral("history_chart_7d"),
+            QStringLiteral("history_chart_1y")};
 }
 
 QStringList figures_of(const QString &group)
@@ -262,6 +280,9 @@ QStringList figures_of(const QString &group)
         return {QStringLiteral("rss_flood_start"), QStringLiteral("rss_flood_end")};
     if (group == QLatin1String("hostile_max_stall"))
         return {QStringLiteral("hostile_max_stall"), QStringLiteral("hostile_rss")};
+    if (group == QLatin1String("history_chart_7d"))
+        return {QStringLiteral("history_chart_7d"), QStringLiteral("history_window_rss"),
+                QStringLiteral("history_pan_max_stall")};
     return {group};
 }
 
@@ -289,6 +310,10 @@ bool run_group(const QString &group, const BenchOptions &options)
         return idle_cpu(options);
     if (group == QLatin1String("export_rate"))
         return export_rate(options);
+    if (group == QLatin1String("history_chart_7d"))
+        return history_chart_7d();
+    if (group == QLatin1String("history_chart_1y"))
+        return history_chart_1y();
     return false;
 }
 
