@@ -44,9 +44,8 @@ bool fill_store(const QString &file, qint64 now, int raw_days, int minute_days)
         ok = ok && query.exec(QStringLiteral("BEGIN"));
         const qint64 end = now - now % minute;
         if (ok && raw_days > 0) {
-            ok = query.prepare(history::upsert_sql(history::Dialect::sqlite,
-                                                   history::readings_table,
-                                                   history::reading_columns()));
+            ok = query.prepare(history::upsert_sql(
+                history::Dialect::sqlite, history::readings_table, history::reading_columns()));
             for (qint64 t = end - raw_days * day; ok && t < end; t += second) {
                 const QVariantList values = {router,
                                              t,
@@ -67,12 +66,11 @@ bool fill_store(const QString &file, qint64 now, int raw_days, int minute_days)
             }
         }
         if (ok && minute_days > 0) {
-            ok = query.prepare(history::upsert_sql(history::Dialect::sqlite,
-                                                   history::minutes_table,
+            ok = query.prepare(history::upsert_sql(history::Dialect::sqlite, history::minutes_table,
                                                    history::minute_columns()));
             for (qint64 t = end - minute_days * day; ok && t < end; t += minute) {
                 const double mean = level_at(t);
-                const QVariantList values = {router, t,    mean - 6, mean,  mean + 5,
+                const QVariantList values = {router, t,    mean - 6, mean,   mean + 5,
                                              52.5,   13.4, 150000,   600000, 60};
                 for (int i = 0; i < values.size(); ++i)
                     query.bindValue(i, values[i]);

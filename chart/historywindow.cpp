@@ -23,8 +23,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
-
-#include <memory>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QThread>
@@ -84,6 +83,8 @@ HistoryWindow::HistoryWindow(const HistorySource &source_, QWidget *parent)
     build_controls();
     build_charts();
     resize(900, 640);
+    // Esc closes it like the other side windows.
+    connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &QWidget::close);
     if (const std::unique_ptr<QSettings> settings = open_view_settings())
         restoreGeometry(settings->value(QLatin1String(geometry_key)).toByteArray());
 
@@ -172,6 +173,9 @@ void HistoryWindow::build_charts()
     rx_level = new QValueAxis(rx_chart_);
     rx_level->setTitleText(tr("dBm"));
     rx_level->setLabelFormat(QStringLiteral("%d"));
+    rx_level->setTickType(QValueAxis::TicksDynamic);
+    rx_level->setTickAnchor(0);
+    rx_level->setTickInterval(10);
     rx_chart_->addAxis(rx_time, Qt::AlignBottom);
     rx_chart_->addAxis(rx_level, Qt::AlignLeft);
     const int bounds[7] = {min_bar_1, bar_1_2, bar_2_3, bar_3_4, bar_4_5, bar_5_6, max_bar_6};

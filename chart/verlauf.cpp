@@ -6,9 +6,6 @@
 #include <QAction>
 #include <QKeySequence>
 
-// The history store's file, beside the data log in the working directory.
-static const char history_file_name[] = "vardel_history.sqlite";
-
 void vardel::build_history_window_action()
 {
     action_verlauf = new QAction(tr("Verlauf..."), this);
@@ -24,8 +21,10 @@ void vardel::open_history_window()
 {
     if (!history_window) {
         HistorySource source;
-        source.address = QString::fromLatin1(history_file_name);
-        source.router = device_ip;
+        source.enabled = history_on;
+        source.address = history_address();
+        source.router = history_router();
+        source.raw_days = history_days;
         history_window = new HistoryWindow(source, this);
     }
     history_window->show();

@@ -8,6 +8,8 @@
 #include "history/database.h"
 #include "windowfixture.h"
 
+#include <QMouseEvent>
+
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
@@ -157,6 +159,7 @@ private slots:
     void window_click_opens_map();
     void window_messages_data();
     void window_messages();
+    void opened_once_from_menu_and_diagram();
 };
 
 void tst_historychart::aggregates_choice_data()
@@ -522,6 +525,33 @@ void tst_historychart::window_messages()
     QTRY_VERIFY2(window.message_label()->text().contains(says),
                  qPrintable(window.message_label()->text()));
     QCOMPARE(QFileInfo::exists(name), file);
+}
+
+void tst_historychart::opened_once_from_menu_and_diagram()
+{
+    WindowFixture fixture("data_input = none\nhistory = no\n");
+    vardel &w = fixture.window();
+    QCOMPARE(w.action_verlauf->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
+    QVERIFY(w.menuDatei->actions().contains(w.action_verlauf));
+    w.action_verlauf->trigger();
+    QVERIFY(w.history_window);
+    HistoryWindow *first = w.history_window;
+    QVERIFY(first->isVisible());
+    QVERIFY(first->shows_message());
+    first->close();
+
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.widget_history, &click);
+    QCOMPARE(w.history_window, first);
+    QVERIFY(first->isVisible());
+    QCOMPARE(w.findChildren<HistoryWindow *>().size(), 1);
+
+    // Size and position go with the view settings.
+    first->resize(700, 500);
+    w.write_settings();
+    HistoryWindow again(HistorySource{false, QString(), QString(), 7});
+    QCOMPARE(again.size(), QSize(700, 500));
 }
 
 QTEST_MAIN(tst_historychart)
