@@ -32,7 +32,7 @@ double level_at(qint64 t_ms)
 }
 
 // The store as a week (or a year) of recording leaves it: per-second rows
-// for `raw_days`, minute aggregates for `minute_days`, both up to `now`.
+// for `raw_days`, minute and hour aggregates for `minute_days`, up to `now`.
 bool fill_store(const QString &file, qint64 now, int raw_days, int minute_days)
 {
     history::DbAddress address;
@@ -65,13 +65,19 @@ bool fill_store(const QString &file, qint64 now, int raw_days, int minute_days)
                 ok = query.exec();
             }
         }
-        if (ok && minute_days > 0) {
-            ok = query.prepare(history::upsert_sql(history::Dialect::sqlite, history::minutes_table,
-                                                   history::minute_columns()));
-            for (qint64 t = end - minute_days * day; ok && t < end; t += minute) {
+        // The store's hourly retention builds hour rows of every whole hour.
+        for (const auto &[table, step] : {std::pair{history::minutes_table, minute},
+                                          std::pair{history::hours_table, 60 * minute}}) {
+            if (!ok || minute_days <= 0)
+                break;
+            ok = query.prepare(
+                history::upsert_sql(history::Dialect::sqlite, table, history::minute_columns()));
+            const qint64 last = end - end % step;
+            const qint64 rows = step / minute;
+            for (qint64 t = last - minute_days * day; ok && t < last; t += step) {
                 const double mean = level_at(t);
-                const QVariantList values = {router, t,    mean - 6, mean,   mean + 5,
-                                             52.5,   13.4, 150000,   600000, 60};
+                const QVariantList values = {router, t,    mean - 6,      mean,          mean + 5,
+                                             52.5,   13.4, 150000 * rows, 600000 * rows, 60 * rows};
                 for (int i = 0; i < values.size(); ++i)
                     query.bindValue(i, values[i]);
                 ok = query.exec();

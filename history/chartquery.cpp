@@ -22,31 +22,43 @@ std::optional<double> optional_real(const QVariant &value)
     return value.toDouble();
 }
 
-// Both tables answer the same column list; only the aggregate expressions
-// differ. A minute's mean is weighted by its readings.
+// Every table answers the same column list; only the aggregate expressions
+// differ. An aggregate row's mean is weighted by its readings.
 const char raw_columns_sql[] =
     "SELECT (t_ms - ?) / ? AS col, MIN(t_ms), MAX(t_ms), MIN(rx_level), AVG(rx_level), "
     "MAX(rx_level), COUNT(rx_level), SUM(up_bytes), SUM(down_bytes), COUNT(*) "
     "FROM readings WHERE router = ? AND t_ms >= ? AND t_ms < ? GROUP BY col ORDER BY col";
-const char minute_columns_sql[] =
+const char aggregate_columns_sql[] =
     "SELECT (t_ms - ?) / ? AS col, MIN(t_ms), MAX(t_ms), MIN(rx_min), "
     "SUM(rx_mean * CASE WHEN rx_mean IS NULL THEN 0 ELSE COALESCE(readings, 1) END) "
     "/ NULLIF(SUM(CASE WHEN rx_mean IS NULL THEN 0 ELSE COALESCE(readings, 1) END), 0), "
     "MAX(rx_max), SUM(CASE WHEN rx_mean IS NULL THEN 0 ELSE COALESCE(readings, 1) END), "
     "SUM(up_bytes), SUM(down_bytes), SUM(COALESCE(readings, 0)) "
-    "FROM minutes WHERE router = ? AND t_ms >= ? AND t_ms < ? GROUP BY col ORDER BY col";
+    "FROM %1 WHERE router = ? AND t_ms >= ? AND t_ms < ? GROUP BY col ORDER BY col";
 
-bool read_columns(QSqlDatabase db, const char *sql, const ChartRequest &request, qint64 from,
-                  QList<ChartColumn> *out, QString *error)
+// A table the chart reads, with the time one of its rows stands for.
+struct Level
+{
+    const char *table;
+    qint64 row_ms;
+};
+constexpr Level hour_level{hours_table, 60 * minute_ms};
+constexpr Level minute_level{minutes_table, minute_ms};
+
+// The columns of rows of `table` (an aggregate table or, when null, the
+// readings) from `from` to `to`.
+bool read_columns(QSqlDatabase db, const char *table, const ChartRequest &request, qint64 from,
+                  qint64 to, QList<ChartColumn> *out, QString *error)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QLatin1String(sql));
+    query.prepare(table ? QString::fromLatin1(aggregate_columns_sql).arg(QLatin1String(table))
+                        : QString::fromLatin1(raw_columns_sql));
     query.addBindValue(request.from_ms);
     query.addBindValue(column_ms(request));
     query.addBindValue(request.router);
     query.addBindValue(from);
-    query.addBindValue(request.to_ms);
+    query.addBindValue(to);
     if (!query.exec()) {
         *error = query.lastError().text();
         return false;
@@ -81,14 +93,16 @@ std::optional<qint64> single_value(QSqlDatabase db, const QString &sql, const QV
     return query.value(0).toLongLong();
 }
 
-// Minute rows are aggregated after the minute is over, maybe much later:
-// from the end of the newest one on, the per-second rows answer.
-qint64 aggregate_edge(QSqlDatabase db, const QString &router, qint64 before)
+// Aggregate rows are built after their minute or hour is over, maybe much
+// later: from the end of the newest one on, the finer rows answer.
+qint64 aggregate_edge(QSqlDatabase db, const Level &level, const QString &router, qint64 before)
 {
-    const auto newest = single_value(
-        db, QStringLiteral("SELECT MAX(t_ms) FROM minutes WHERE router = ? AND t_ms < ?"),
-        {router, before});
-    return newest ? *newest + minute_ms : std::numeric_limits<qint64>::min();
+    const auto newest =
+        single_value(db,
+                     QStringLiteral("SELECT MAX(t_ms) FROM %1 WHERE router = ? AND t_ms < ?")
+                         .arg(QLatin1String(level.table)),
+                     {router, before});
+    return newest ? *newest + level.row_ms : std::numeric_limits<qint64>::min();
 }
 
 Totals totals_since(QSqlDatabase db, const QString &router, qint64 from, qint64 edge)
@@ -169,6 +183,11 @@ bool use_aggregates(const ChartRequest &request)
            || request.from_ms < request.now_ms - qint64(request.raw_days) * day_ms;
 }
 
+bool use_hours(const ChartRequest &request)
+{
+    return column_ms(request) >= hour_level.row_ms;
+}
+
 qint64 column_time(const ChartColumn &column)
 {
     return column.t_first + (column.t_last - column.t_first) / 2;
@@ -224,24 +243,39 @@ ChartData read_chart(QSqlDatabase db, const ChartRequest &request)
     ChartData data;
     data.request = request;
     data.aggregates = use_aggregates(request);
-    data.gap_ms = data.aggregates ? minute_gap_ms : raw_gap_ms;
+    data.hours = use_hours(request);
+    data.gap_ms = data.hours ? hour_gap_ms : data.aggregates ? minute_gap_ms : raw_gap_ms;
+    // Coarsest rows first; each finer table answers from the end of the
+    // newest row of the coarser one on.
+    QList<Level> levels;
+    if (data.hours)
+        levels << hour_level;
+    if (data.aggregates)
+        levels << minute_level;
+    qint64 from = request.from_ms;
     QString error;
-    if (data.aggregates) {
-        const qint64 edge = aggregate_edge(db, request.router, request.to_ms);
-        QList<ChartColumn> minutes, tail;
-        if (!read_columns(db, minute_columns_sql, request, request.from_ms, &minutes, &error)
-            || (edge < request.to_ms
-                && !read_columns(db, raw_columns_sql, request, std::max(edge, request.from_ms),
-                                 &tail, &error))) {
-            data.error = error;
-            return data;
+    bool ok = true;
+    for (const Level &level : levels) {
+        const qint64 edge =
+            std::min(aggregate_edge(db, level, request.router, request.to_ms), request.to_ms);
+        QList<ChartColumn> part;
+        if (edge > from) {
+            ok = read_columns(db, level.table, request, from, edge, &part, &error);
+            from = edge;
         }
-        data.columns = merge_columns(minutes, tail);
-    } else if (!read_columns(db, raw_columns_sql, request, request.from_ms, &data.columns,
-                             &error)) {
+        data.columns = merge_columns(data.columns, part);
+        if (!ok)
+            break;
+    }
+    QList<ChartColumn> tail;
+    if (ok && from < request.to_ms)
+        ok = read_columns(db, nullptr, request, from, request.to_ms, &tail, &error);
+    if (!ok) {
+        data.columns.clear();
         data.error = error;
         return data;
     }
+    data.columns = merge_columns(data.columns, tail);
 
     QSqlQuery events(db);
     events.setForwardOnly(true);
@@ -259,7 +293,8 @@ ChartData read_chart(QSqlDatabase db, const ChartRequest &request)
     if (request.routers) {
         data.routers = routers_of(db);
         data.store_empty = data.routers.isEmpty();
-        const qint64 edge = aggregate_edge(db, request.router, request.now_ms + day_ms);
+        const qint64 edge =
+            aggregate_edge(db, minute_level, request.router, request.now_ms + day_ms);
         data.today = totals_since(db, request.router, local_day_start(request.now_ms), edge);
         data.month = totals_since(db, request.router, local_month_start(request.now_ms), edge);
         data.days30 = totals_since(db, request.router, request.now_ms - 30 * day_ms, edge);

@@ -41,8 +41,10 @@ struct ChartRequest
 qint64 column_ms(const ChartRequest &request);
 
 // Columns wider than a minute, and spans reaching past the per-second
-// retention, read the one-minute aggregates.
+// retention, read the one-minute aggregates; columns of an hour or wider
+// read the one-hour aggregates.
 bool use_aggregates(const ChartRequest &request);
+bool use_hours(const ChartRequest &request);
 
 // One pixel column: extremes, mean and traffic of what fell into it. The
 // chart draws min..max as a band and the mean as the line.
@@ -65,13 +67,14 @@ qint64 column_time(const ChartColumn &column);
 // a whole column stayed empty.
 inline constexpr qint64 raw_gap_ms = 5000;
 inline constexpr qint64 minute_gap_ms = 65000;
+inline constexpr qint64 hour_gap_ms = 3605000;
 bool is_gap(const ChartColumn &before, const ChartColumn &after, qint64 gap_ms, qint64 width_ms);
 
 // Splits columns (in time order) into runs without a gap.
 QList<QList<ChartColumn>> split_segments(const QList<ChartColumn> &columns, qint64 gap_ms,
                                          qint64 width_ms);
 
-// Folds `extra` (the per-second rows after the newest aggregate) into
+// Folds `extra` (the finer rows after the newest coarser aggregate) into
 // `columns` on the same grid; both in time order.
 QList<ChartColumn> merge_columns(const QList<ChartColumn> &columns,
                                  const QList<ChartColumn> &extra);
@@ -87,6 +90,7 @@ struct ChartData
 {
     ChartRequest request;
     bool aggregates = false;
+    bool hours = false;
     qint64 gap_ms = raw_gap_ms;
     QList<ChartColumn> columns;
     QList<Event> events;

@@ -43,4 +43,3 @@ private:
 
 Q_DECLARE_METATYPE(history::ChartRequest)
 Q_DECLARE_METATYPE(history::ChartData)
-Q_DECLARE_METATYPE(history::Reading)

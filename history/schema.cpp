@@ -73,6 +73,7 @@ QStringList create_statements(Dialect dialect)
     return {
         keyed_table(dialect, readings_table, reading_columns()),
         keyed_table(dialect, minutes_table, minute_columns()),
+        keyed_table(dialect, hours_table, minute_columns()),
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, router TEXT NOT NULL, t_ms %3 NOT NULL, "
                        "kind TEXT NOT NULL, detail TEXT)")
             .arg(QLatin1String(events_table), id, type_name(dialect, ColumnType::int64)),

@@ -3,6 +3,7 @@
 // names. Dialect differences live here and in database.cpp only.
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -64,8 +65,8 @@ struct Column
 
 // Columns of the readings table in table order (also the CSV column order).
 const QList<Column> &reading_columns();
-// Columns of the one-minute aggregates: min/mean/max RX level, last
-// position, byte sums and how many readings went into the minute.
+// Columns of the one-minute (and one-hour) aggregates: min/mean/max RX
+// level, last position, byte sums and how many readings went into the row.
 const QList<Column> &minute_columns();
 QStringList column_names(const QList<Column> &columns);
 
@@ -74,6 +75,9 @@ QStringList create_statements(Dialect dialect);
 
 inline constexpr const char *readings_table = "readings";
 inline constexpr const char *minutes_table = "minutes";
+// One-hour aggregates, built from the minute rows with the same columns: a
+// year's chart reads 8,760 of them instead of 525,600 minute rows.
+inline constexpr const char *hours_table = "hours";
 inline constexpr const char *events_table = "events";
 
 // INSERT of a full row that replaces an existing row with the same key
@@ -81,3 +85,7 @@ inline constexpr const char *events_table = "events";
 QString upsert_sql(Dialect dialect, const char *table, const QList<Column> &columns);
 
 } // namespace history
+
+// Handed between threads in queued signals.
+Q_DECLARE_METATYPE(history::Reading)
+Q_DECLARE_METATYPE(history::Event)

@@ -449,8 +449,53 @@ void Store::emit_waiting()
     emit waiting_changed(now_waiting);
 }
 
-// Retention, in steps: 0 builds minute rows up to the last whole minute, 1
-// deletes raw rows older than the days kept, 2 minute rows older than theirs.
+namespace {
+
+// One roll-up of retention: rows of `source` folded into whole buckets of
+// `target`. Both roll-ups fold 60 source rows into one.
+struct Rollup
+{
+    const char *source;
+    const char *target;
+    qint64 bucket_ms;
+    // The grouped SELECT of router, bucket start and every aggregate in
+    // target column order but the position; %1 the source, %2 the bucket.
+    const char *groups;
+    const char *report; // German, %1 the error
+};
+
+// A minute's or hour's mean weights each row by its readings.
+#define VARDEL_WEIGHT "CASE WHEN rx_mean IS NULL THEN 0 ELSE COALESCE(readings, 1) END"
+
+const Rollup rollups[] = {
+    {readings_table, minutes_table, 60 * 1000,
+     "SELECT router, (t_ms / %2) * %2 AS b, MIN(rx_level) AS rx_min, AVG(rx_level) AS rx_mean, "
+     "MAX(rx_level) AS rx_max, SUM(up_bytes) AS up_bytes, SUM(down_bytes) AS down_bytes, "
+     "COUNT(*) AS readings FROM %1 WHERE router = ? AND t_ms >= ? AND t_ms < ? "
+     "GROUP BY router, (t_ms / %2) * %2",
+     QT_TRANSLATE_NOOP("history::Store", "Verlauf: Minutenwerte: %1")},
+    {minutes_table, hours_table, 3600 * 1000,
+     "SELECT router, (t_ms / %2) * %2 AS b, MIN(rx_min) AS rx_min, "
+     "SUM(rx_mean * " VARDEL_WEIGHT ") / NULLIF(SUM(" VARDEL_WEIGHT "), 0) AS rx_mean, "
+     "MAX(rx_max) AS rx_max, SUM(up_bytes) AS up_bytes, SUM(down_bytes) AS down_bytes, "
+     "SUM(readings) AS readings FROM %1 WHERE router = ? AND t_ms >= ? AND t_ms < ? "
+     "GROUP BY router, (t_ms / %2) * %2",
+     QT_TRANSLATE_NOOP("history::Store", "Verlauf: Stundenwerte: %1")},
+};
+
+#undef VARDEL_WEIGHT
+
+constexpr int rollup_count = int(std::size(rollups));
+// After the roll-ups, one prune step per table, finest first.
+const char *const pruned_tables[] = {readings_table, minutes_table, hours_table};
+constexpr int last_phase = rollup_count + int(std::size(pruned_tables)) - 1;
+
+} // namespace
+
+// Retention, in steps: first the roll-ups (minute rows up to the last whole
+// minute, then hour rows up to the last whole hour), then the pruning of
+// raw rows older than the days kept, and of minute and hour rows older than
+// theirs.
 void Store::maintain()
 {
     if (finished || maintain_phase >= 0)
@@ -458,6 +503,105 @@ void Store::maintain()
     maintain_phase = 0;
     aggregate_from = -1;
     schedule(&Store::maintain_step);
+}
+
+std::optional<qint64> Store::first_time(const char *table, const char *aggregate,
+                                        std::optional<qint64> from)
+{
+    QSqlQuery q(QSqlDatabase::database(connection, false));
+    q.prepare(QStringLiteral("SELECT %1(t_ms) FROM %2 WHERE router = ?%3")
+                  .arg(QLatin1String(aggregate), QLatin1String(table),
+                       from ? QStringLiteral(" AND t_ms >= ?") : QString()));
+    q.bindValue(0, router);
+    if (from)
+        q.bindValue(1, *from);
+    if (q.exec() && q.next() && !q.value(0).isNull())
+        return q.value(0).toLongLong();
+    return std::nullopt;
+}
+
+bool Store::roll_up_step(int index, qint64 now_ms)
+{
+    const Rollup &r = rollups[index];
+    const qint64 until = now_ms - now_ms % r.bucket_ms;
+    if (aggregate_from < 0) {
+        // The newest target row may have been built from part of its
+        // bucket: it is built again.
+        std::optional<qint64> from = first_time(r.target, "MAX");
+        if (!from)
+            from = first_time(r.source, "MIN");
+        aggregate_from = from ? *from - *from % r.bucket_ms : until;
+    }
+    // Whole buckets only: a row is built from all of its bucket.
+    const qint64 to =
+        std::min(until, aggregate_from + std::max<qint64>(1, limits.step_rows / 60) * r.bucket_ms);
+    if (aggregate_from >= to)
+        return false;
+    const QString position =
+        QStringLiteral("(SELECT r.%1 FROM %2 r WHERE r.router = g.router AND r.t_ms >= g.b AND "
+                       "r.t_ms < g.b + %3 AND r.lat IS NOT NULL AND r.lon IS NOT NULL ORDER BY "
+                       "r.t_ms DESC LIMIT 1)");
+    const QString source = QLatin1String(r.source);
+    const QString bucket = QString::number(r.bucket_ms);
+    const QStringList names = column_names(minute_columns());
+    QStringList updates;
+    for (qsizetype i = 2; i < names.size(); ++i)
+        updates << QStringLiteral("%1 = excluded.%1").arg(names[i]);
+    // The bucket's last position; lat and lon from the same row.
+    const QString sql =
+        QStringLiteral("INSERT INTO %1 (%2) SELECT g.router, g.b, g.rx_min, g.rx_mean, g.rx_max, "
+                       "%3, %4, g.up_bytes, g.down_bytes, g.readings FROM (%5) g WHERE true "
+                       "ON CONFLICT (router, t_ms) DO UPDATE SET %6")
+            .arg(QLatin1String(r.target), names.join(QStringLiteral(", ")),
+                 position.arg(QStringLiteral("lat"), source, bucket),
+                 position.arg(QStringLiteral("lon"), source, bucket),
+                 QString::fromLatin1(r.groups).arg(source, bucket),
+                 updates.join(QStringLiteral(", ")));
+    QSqlQuery q(QSqlDatabase::database(connection, false));
+    q.prepare(sql);
+    q.bindValue(0, router);
+    q.bindValue(1, aggregate_from);
+    q.bindValue(2, to);
+    if (!q.exec())
+        emit report(tr(r.report).arg(without_password(q.lastError().text(), address)));
+    // Stretches without source rows are skipped, not walked through.
+    const std::optional<qint64> next = first_time(r.source, "MIN", to);
+    aggregate_from = next ? std::min(until, *next - *next % r.bucket_ms) : until;
+    return aggregate_from < until;
+}
+
+bool Store::prune_step(const char *table, qint64 now_ms)
+{
+    const bool raw = table == readings_table;
+    const qint64 cutoff = now_ms - (raw ? qint64(days) : qint64(limits.minute_days)) * day_ms;
+    const std::optional<qint64> oldest = first_time(table, "MIN");
+    if (!oldest || *oldest >= cutoff)
+        return false;
+    // A step covers about step_rows rows of any table: a minute row holds 60
+    // readings' worth, an hour row 3,600.
+    const qint64 per_row = table == minutes_table ? 60 : table == hours_table ? 3600 : 1;
+    const qint64 to = std::min(cutoff, *oldest + qint64(limits.step_rows) * 1000 * per_row);
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    QSqlQuery q(db);
+    q.prepare(
+        QStringLiteral("DELETE FROM %1 WHERE router = ? AND t_ms < ?").arg(QLatin1String(table)));
+    q.bindValue(0, router);
+    q.bindValue(1, to);
+    if (!q.exec()) {
+        emit report(tr("Verlauf: Löschen alter Zeilen: %1")
+                        .arg(without_password(q.lastError().text(), address)));
+        return false;
+    }
+    if (raw && to == cutoff) {
+        // Events stay as long as the minute rows.
+        QSqlQuery events(db);
+        events.prepare(QStringLiteral("DELETE FROM %1 WHERE router = ? AND t_ms < ?")
+                           .arg(QLatin1String(events_table)));
+        events.bindValue(0, router);
+        events.bindValue(1, now_ms - qint64(limits.minute_days) * day_ms);
+        events.exec();
+    }
+    return to < cutoff;
 }
 
 void Store::maintain_step()
@@ -468,112 +612,15 @@ void Store::maintain_step()
         maintain_phase = -1;
         return;
     }
-    QSqlDatabase db = QSqlDatabase::database(connection, false);
-    QSqlQuery q(db);
     const qint64 now_ms = now();
-    const qint64 step_ms = qint64(limits.step_rows) * 1000;
-    const QString own = QStringLiteral("router = ?");
-    bool more = false;
-    if (maintain_phase == 0) {
-        const qint64 until = now_ms - now_ms % minute_ms;
-        if (aggregate_from < 0) {
-            // The newest minute row may have been built from part of its
-            // minute: it is built again.
-            q.prepare(QStringLiteral("SELECT MAX(t_ms) FROM %1 WHERE %2")
-                          .arg(QLatin1String(minutes_table), own));
-            q.bindValue(0, router);
-            qint64 from = -1;
-            if (q.exec() && q.next() && !q.value(0).isNull())
-                from = q.value(0).toLongLong();
-            if (from < 0) {
-                q.prepare(QStringLiteral("SELECT MIN(t_ms) FROM %1 WHERE %2")
-                              .arg(QLatin1String(readings_table), own));
-                q.bindValue(0, router);
-                if (q.exec() && q.next() && !q.value(0).isNull())
-                    from = q.value(0).toLongLong();
-            }
-            aggregate_from = from < 0 ? until : from - from % minute_ms;
-        }
-        // Whole minutes only: a minute row is built from all of its minute.
-        const qint64 to =
-            std::min(until, aggregate_from + std::max(1, limits.step_rows / 60) * minute_ms);
-        if (aggregate_from < to) {
-            const QString sql = QStringLiteral(
-                "INSERT INTO %1 (%2) SELECT g.router, g.m, g.rx_min, g.rx_mean, g.rx_max, "
-                "(SELECT r.lat FROM %3 r WHERE r.router = g.router AND r.t_ms >= g.m AND r.t_ms < "
-                "g.m + 60000 AND r.lat IS NOT NULL AND r.lon IS NOT NULL ORDER BY r.t_ms DESC "
-                "LIMIT 1), "
-                "(SELECT r.lon FROM %3 r WHERE r.router = g.router AND r.t_ms >= g.m AND r.t_ms < "
-                "g.m + 60000 AND r.lat IS NOT NULL AND r.lon IS NOT NULL ORDER BY r.t_ms DESC "
-                "LIMIT 1), "
-                "g.up_bytes, g.down_bytes, g.readings FROM (SELECT router, (t_ms / 60000) * 60000 "
-                "AS m, MIN(rx_level) AS rx_min, AVG(rx_level) AS rx_mean, MAX(rx_level) AS "
-                "rx_max, SUM(up_bytes) AS up_bytes, SUM(down_bytes) AS down_bytes, COUNT(*) AS "
-                "readings FROM %3 WHERE router = ? AND t_ms >= ? AND t_ms < ? GROUP BY router, "
-                "(t_ms / 60000) * 60000) g WHERE true ON CONFLICT (router, t_ms) DO UPDATE SET %4");
-            QStringList updates;
-            const QStringList names = column_names(minute_columns());
-            for (qsizetype i = 2; i < names.size(); ++i)
-                updates << QStringLiteral("%1 = excluded.%1").arg(names[i]);
-            q.prepare(sql.arg(QLatin1String(minutes_table), names.join(QStringLiteral(", ")),
-                              QLatin1String(readings_table), updates.join(QStringLiteral(", "))));
-            q.bindValue(0, router);
-            q.bindValue(1, aggregate_from);
-            q.bindValue(2, to);
-            if (!q.exec())
-                emit report(tr("Verlauf: Minutenwerte: %1")
-                                .arg(without_password(q.lastError().text(), address)));
-            // Hours without readings are skipped, not walked through.
-            q.prepare(QStringLiteral("SELECT MIN(t_ms) FROM %1 WHERE %2 AND t_ms >= ?")
-                          .arg(QLatin1String(readings_table), own));
-            q.bindValue(0, router);
-            q.bindValue(1, to);
-            aggregate_from = until;
-            if (q.exec() && q.next() && !q.value(0).isNull())
-                aggregate_from = std::min(until, q.value(0).toLongLong() / minute_ms * minute_ms);
-        }
-        more = aggregate_from < until;
-        if (!more)
-            maintain_phase = 1;
-        more = true;
-    } else {
-        const bool raw = maintain_phase == 1;
-        const QString table = QLatin1String(raw ? readings_table : minutes_table);
-        const qint64 cutoff = now_ms - (raw ? qint64(days) : qint64(limits.minute_days)) * day_ms;
-        q.prepare(QStringLiteral("SELECT MIN(t_ms) FROM %1 WHERE %2").arg(table, own));
-        q.bindValue(0, router);
-        qint64 oldest = -1;
-        if (q.exec() && q.next() && !q.value(0).isNull())
-            oldest = q.value(0).toLongLong();
-        if (oldest >= 0 && oldest < cutoff) {
-            // Minute rows hold 60 readings' worth per row: a step covers
-            // step_rows rows of either table.
-            const qint64 span = raw ? step_ms : step_ms * 60;
-            const qint64 to = std::min(cutoff, oldest + span);
-            q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 AND t_ms < ?").arg(table, own));
-            q.bindValue(0, router);
-            q.bindValue(1, to);
-            if (!q.exec())
-                emit report(tr("Verlauf: Löschen alter Zeilen: %1")
-                                .arg(without_password(q.lastError().text(), address)));
-            else
-                more = to < cutoff;
-            if (raw && !more) {
-                // Events stay as long as the minute rows.
-                QSqlQuery events(db);
-                events.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 AND t_ms < ?")
-                                   .arg(QLatin1String(events_table), own));
-                events.bindValue(0, router);
-                events.bindValue(1, now_ms - qint64(limits.minute_days) * day_ms);
-                events.exec();
-            }
-        }
-        if (!more) {
-            ++maintain_phase;
-            more = maintain_phase <= 2;
-        }
+    const bool more = maintain_phase < rollup_count
+                          ? roll_up_step(maintain_phase, now_ms)
+                          : prune_step(pruned_tables[maintain_phase - rollup_count], now_ms);
+    if (!more) {
+        ++maintain_phase;
+        aggregate_from = -1;
     }
-    if (more) {
+    if (maintain_phase <= last_phase) {
         schedule(&Store::maintain_step);
         return;
     }

@@ -30,7 +30,7 @@ struct StoreLimits
     // Retention steps: rows handled per step, so that new rows get their
     // turn in between.
     int step_rows = 5000;
-    // Raw rows are kept for history_days days; minute rows this long.
+    // Raw rows are kept for history_days days; minute and hour rows this long.
     int minute_days = 400;
 };
 
@@ -61,8 +61,8 @@ public slots:
     void flush();
     // Tries a database that failed again; run every few seconds while failing.
     void retry();
-    // Builds the minute rows and prunes old rows, a small step at a time;
-    // maintained() follows the last step.
+    // Builds the minute and hour rows and prunes old rows, a small step at a
+    // time; maintained() follows the last step.
     void maintain();
     // Writes what waits, closes the database and ends the thread's loop.
     void finish();
@@ -118,6 +118,12 @@ private:
     // Retention in progress: which step comes next.
     int maintain_phase = -1;
     qint64 aggregate_from = 0;
+    // Steps of the retention; each says whether its phase has more to do.
+    bool roll_up_step(int index, qint64 now_ms);
+    bool prune_step(const char *table, qint64 now_ms);
+    // MIN or MAX of t_ms of this router's rows in `table` (from `from` on).
+    std::optional<qint64> first_time(const char *table, const char *aggregate,
+                                     std::optional<qint64> from = std::nullopt);
 };
 
 // Owns the store and its thread on the window's side. Destroying it writes
@@ -152,6 +158,3 @@ QString spool_file_for(const QString &history_file);
 QString set_aside_name(const QString &file, qint64 now_ms);
 
 } // namespace history
-
-Q_DECLARE_METATYPE(history::Reading)
-Q_DECLARE_METATYPE(history::Event)

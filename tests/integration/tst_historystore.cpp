@@ -295,6 +295,21 @@ void tst_historystore::retention()
         QCOMPARE(m[7].toLongLong(), 6000);
         QCOMPARE(m[8].toInt(), 60);
     }
+    // Hours from the minute rows: whole hours only, the mean weighted by the
+    // readings, the hour's last position; the hour from 401 days ago pruned.
+    const QList<QVariantList> hours =
+        db.rows("SELECT t_ms, rx_min, rx_mean, rx_max, lat, up_bytes, readings FROM hours "
+                "ORDER BY t_ms");
+    QCOMPARE(hours.size(), 2);
+    QCOMPARE(hours[0][0].toLongLong(), old_minute - old_minute % (3600 * 1000));
+    QCOMPARE(hours[1][0].toLongLong(), hours[0][0].toLongLong() + 9 * day_ms);
+    QCOMPARE(hours[0][1].toDouble(), -119.0);
+    QCOMPARE(hours[0][2].toDouble(), -89.5);
+    QCOMPARE(hours[0][3].toDouble(), -60.0);
+    QCOMPARE(hours[0][4].toDouble(), 47.0 + 59000 / 1e6);
+    QCOMPARE(hours[0][5].toLongLong(), 1200);
+    QCOMPARE(hours[0][6].toInt(), 120);
+    QCOMPARE(hours[1][6].toInt(), 60);
     // A later run adds the minute that has ended since, and nothing twice.
     store.now = [now] { return now + 60000; };
     store.maintain();

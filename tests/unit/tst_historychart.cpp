@@ -82,10 +82,11 @@ public:
             query.addBindValue(v);
         QVERIFY2(query.exec(), qPrintable(query.lastQuery()));
     }
-    void minute_row(const QString &router, qint64 t_ms, double low, double mean, double high)
+    void minute_row(const QString &router, qint64 t_ms, double low, double mean, double high,
+                    const char *table = minutes_table)
     {
         QSqlQuery query(db);
-        query.prepare(upsert_sql(Dialect::sqlite, minutes_table, minute_columns()));
+        query.prepare(upsert_sql(Dialect::sqlite, table, minute_columns()));
         for (const QVariant &v :
              QVariantList{router, t_ms, low, mean, high, QVariant(), QVariant(), 6000, 24000, 60})
             query.addBindValue(v);
@@ -167,12 +168,15 @@ void tst_historychart::aggregates_choice_data()
     QTest::addColumn<qint64>("span");
     QTest::addColumn<qint64>("age"); // of the view's right edge
     QTest::addColumn<bool>("aggregates");
-    QTest::newRow("5 minutes") << 5 * minute << qint64(0) << false;
-    QTest::newRow("1 hour") << 60 * minute << qint64(0) << false;
-    QTest::newRow("columns of a minute") << 1000 * minute << qint64(0) << true;
-    QTest::newRow("1 hour, 8 days ago") << 60 * minute << 8 * day << true;
-    QTest::newRow("1 hour, 6 days ago") << 60 * minute << 6 * day << false;
-    QTest::newRow("1 year") << 365 * day << qint64(0) << true;
+    QTest::addColumn<bool>("hours");
+    QTest::newRow("5 minutes") << 5 * minute << qint64(0) << false << false;
+    QTest::newRow("1 hour") << 60 * minute << qint64(0) << false << false;
+    QTest::newRow("columns of a minute") << 1000 * minute << qint64(0) << true << false;
+    QTest::newRow("1 hour, 8 days ago") << 60 * minute << 8 * day << true << false;
+    QTest::newRow("1 hour, 6 days ago") << 60 * minute << 6 * day << false << false;
+    QTest::newRow("30 days") << 30 * day << qint64(0) << true << false;
+    QTest::newRow("columns of an hour") << 1000 * 60 * minute << qint64(0) << true << true;
+    QTest::newRow("1 year") << 365 * day << qint64(0) << true << true;
 }
 
 void tst_historychart::aggregates_choice()
@@ -180,6 +184,7 @@ void tst_historychart::aggregates_choice()
     QFETCH(qint64, span);
     QFETCH(qint64, age);
     QFETCH(bool, aggregates);
+    QFETCH(bool, hours);
     ChartRequest request;
     request.now_ms = 1'800'000'000'000;
     request.to_ms = request.now_ms - age;
@@ -187,6 +192,7 @@ void tst_historychart::aggregates_choice()
     request.columns = 1000;
     request.raw_days = 7;
     QCOMPARE(use_aggregates(request), aggregates);
+    QCOMPARE(use_hours(request), hours);
 }
 
 void tst_historychart::segments_data()
@@ -334,6 +340,11 @@ void tst_historychart::aggregates_with_live_tail()
         for (qint64 t = now - 30 * day; t < now - 10 * minute; t += minute)
             store.minute_row(QStringLiteral("r"), t, -90, -75, -60);
         store.minute_row(QStringLiteral("r"), now - 20 * day, -130, -75, -60);
+        // Hours up to two days ago; where they stand, the minutes are not
+        // read, as the high of one hour shows.
+        for (qint64 t = now - 30 * day; t < now - 2 * day; t += 60 * minute)
+            store.minute_row(QStringLiteral("r"), t, t == now - 20 * day ? -130 : -90, -75,
+                             t == now - 25 * day ? -22 : -60, hours_table);
         for (qint64 t = now - 10 * minute; t < now; t += second)
             store.reading(QStringLiteral("r"), t, t == now - minute ? -25.0 : -70.0);
         store.event(QStringLiteral("r"), now - 2 * day, event_connection_lost);
@@ -346,13 +357,17 @@ void tst_historychart::aggregates_with_live_tail()
     request.columns = 720;
     const ChartData data = read(file, request);
     QVERIFY(data.aggregates);
+    QVERIFY(data.hours);
     QCOMPARE(data.columns.size(), 720);
     QCOMPARE(split_segments(data.columns, data.gap_ms, column_ms(request)).size(), 1);
     QCOMPARE(*data.columns.last().rx_max, -25.0); // from the per-second rows
-    double low = 0;
-    for (const ChartColumn &c : data.columns)
+    double low = 0, high = -200;
+    for (const ChartColumn &c : data.columns) {
         low = std::min(low, *c.rx_min);
+        high = std::max(high, *c.rx_max);
+    }
     QCOMPARE(low, -130.0);
+    QCOMPARE(high, -22.0);
     QCOMPARE(data.events.size(), 1);
     QCOMPARE(data.routers, QStringList{QStringLiteral("r")});
     // Thirty days: the minutes' byte sums and the last ten minutes' seconds.
