@@ -39,9 +39,6 @@
 namespace {
 
 const char geometry_key[] = "history_window_geometry";
-// The stripes reach far beyond any view, so panning never shows their ends.
-constexpr qreal stripe_start = 0;
-constexpr qreal stripe_end = 4102444800000.0; // 2100-01-01
 constexpr qint64 shortest_span_ms = 60 * 1000;
 constexpr qint64 longest_span_ms = 2LL * 365 * 24 * 3600 * 1000;
 
@@ -183,8 +180,8 @@ void HistoryWindow::build_charts()
         const qreal low = bounds[band - 1], high = bounds[band];
         auto *upper = new QLineSeries;
         auto *lower = new QLineSeries;
-        upper->append({{stripe_start, high}, {stripe_end, high}});
-        lower->append({{stripe_start, low}, {stripe_end, low}});
+        upper->append({{0, high}, {1, high}});
+        lower->append({{0, low}, {1, low}});
         auto *stripe = new QAreaSeries(upper, lower);
         upper->setParent(stripe);
         lower->setParent(stripe);
@@ -318,7 +315,8 @@ void HistoryWindow::live_tick()
 
 int HistoryWindow::plot_columns() const
 {
-    const int width = int(rx_chart_->plotArea().width());
+    // At least one column per pixel, so that the band leaves no hole.
+    const int width = int(std::ceil(rx_chart_->plotArea().width()));
     return width > 50 ? width : std::max(rx_view_->width() - 80, 400);
 }
 
@@ -420,6 +418,15 @@ void HistoryWindow::set_axes(qint64 from, qint64 to)
         axis->setFormat(format);
         axis->setRange(a, b);
     }
+    // The stripes span the view and no more: far-reaching polygons are
+    // slow to fill, and depending on the span hundreds of times as wide.
+    for (QAbstractSeries *series : std::as_const(stripes)) {
+        auto *stripe = static_cast<QAreaSeries *>(series);
+        for (QLineSeries *edge : {stripe->upperSeries(), stripe->lowerSeries()}) {
+            const qreal level = edge->at(0).y();
+            edge->replace({{qreal(from), level}, {qreal(to), level}});
+        }
+    }
 }
 
 void HistoryWindow::clear_series()
@@ -441,11 +448,12 @@ void HistoryWindow::draw(const history::ChartData &data)
 
     const qint64 width = history::column_ms(data.request);
     const QColor mean_colour(20, 40, 120);
-    QColor band_colour(20, 40, 120, 90);
+    // Opaque: the band's line crosses itself where columns meet.
+    const QColor band_colour(150, 165, 215);
     double low = bar_1_2 - 10, high = bar_5_6 + 10, top_rate = 1000;
     for (const QList<history::ChartColumn> &run :
          history::split_segments(data.columns, data.gap_ms, width)) {
-        QList<QPointF> mean, upper, lower, up, down;
+        QList<QPointF> mean, band, up, down;
         for (const history::ChartColumn &c : run) {
             const qreal t = qreal(history::column_time(c));
             const double seconds = double(std::max<qint64>(c.seconds, 1));
@@ -455,28 +463,31 @@ void HistoryWindow::draw(const history::ChartData &data)
             if (!c.rx_mean)
                 continue;
             mean.append({t, *c.rx_mean});
-            upper.append({t, c.rx_max.value_or(*c.rx_mean)});
-            lower.append({t, c.rx_min.value_or(*c.rx_mean)});
-            low = std::min(low, lower.last().y());
-            high = std::max(high, upper.last().y());
+            const double column_low = c.rx_min.value_or(*c.rx_mean);
+            const double column_high = c.rx_max.value_or(*c.rx_mean);
+            // The band is drawn as one line going up and down each column,
+            // at the column's place on the grid so that neighbours touch: a
+            // polygon of min and max fills slowly when they jump about.
+            const qreal x = qreal(data.request.from_ms) + (qreal(c.column) + 0.5) * qreal(width);
+            const bool rising = band.size() % 4 == 0;
+            band.append({x, rising ? column_low : column_high});
+            band.append({x, rising ? column_high : column_low});
+            low = std::min(low, column_low);
+            high = std::max(high, column_high);
         }
         QList<QAbstractSeries *> added;
         if (!mean.isEmpty()) {
-            auto *area = new QAreaSeries(line(upper, band_colour, 1), line(lower, band_colour, 1));
-            area->upperSeries()->setParent(area);
-            area->lowerSeries()->setParent(area);
-            area->setName(tr("Min–Max"));
-            area->setBrush(band_colour);
-            area->setPen(QPen(band_colour, 1));
-            QLineSeries *mean_line = line(mean, mean_colour, 1.5);
+            QLineSeries *band_line = line(band, band_colour, 1);
+            band_line->setName(tr("Min–Max"));
+            QLineSeries *mean_line = line(mean, mean_colour, 1);
             mean_line->setName(tr("Mittel"));
             mean_line->setPointsVisible(mean.size() == 1);
-            rx_chart_->addSeries(area);
+            rx_chart_->addSeries(band_line);
             rx_chart_->addSeries(mean_line);
-            added << area << mean_line;
+            added << band_line << mean_line;
         }
-        QLineSeries *up_line = line(up, QColor(30, 80, 220), 1.2);
-        QLineSeries *down_line = line(down, QColor(20, 150, 40), 1.2);
+        QLineSeries *up_line = line(up, QColor(30, 80, 220), 1);
+        QLineSeries *down_line = line(down, QColor(20, 150, 40), 1);
         up_line->setName(tr("Gesendet"));
         down_line->setName(tr("Empfangen"));
         traffic_chart_->addSeries(up_line);
