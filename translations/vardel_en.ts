@@ -552,6 +552,201 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
+    <name>HistoryWindow</name>
+    <message>
+        <source>5 Minuten</source>
+        <translation>5 minutes</translation>
+    </message>
+    <message>
+        <source>1 Stunde</source>
+        <translation>1 hour</translation>
+    </message>
+    <message>
+        <source>24 Stunden</source>
+        <translation>24 hours</translation>
+    </message>
+    <message>
+        <source>7 Tage</source>
+        <translation>7 days</translation>
+    </message>
+    <message>
+        <source>30 Tage</source>
+        <translation>30 days</translation>
+    </message>
+    <message>
+        <source>1 Jahr</source>
+        <translation>1 year</translation>
+    </message>
+    <message>
+        <source>Kanal geöffnet</source>
+        <translation>Channel opened</translation>
+    </message>
+    <message>
+        <source>Kanal geschlossen</source>
+        <translation>Channel closed</translation>
+    </message>
+    <message>
+        <source>Kanal gewechselt</source>
+        <translation>Channel switched</translation>
+    </message>
+    <message>
+        <source>Verbindung verloren</source>
+        <translation>Connection lost</translation>
+    </message>
+    <message>
+        <source>Verbindung wieder da</source>
+        <translation>Connection back</translation>
+    </message>
+    <message>
+        <source>Keine aktuellen Daten</source>
+        <translation>No current data</translation>
+    </message>
+    <message>
+        <source>Wieder aktuelle Daten</source>
+        <translation>Current data again</translation>
+    </message>
+    <message>
+        <source>Prüfsummenfehler</source>
+        <translation>Checksum errors</translation>
+    </message>
+    <message>
+        <source>Demo gestartet</source>
+        <translation>Demo started</translation>
+    </message>
+    <message>
+        <source>Demo beendet</source>
+        <translation>Demo ended</translation>
+    </message>
+    <message>
+        <source>Kalibrierung zurückgesetzt</source>
+        <translation>Calibration reset</translation>
+    </message>
+    <message>
+        <source>Verlauf</source>
+        <translation>Signal history</translation>
+    </message>
+    <message>
+        <source>Der Verlauf ist ausgeschaltet (history = no in der Konfigurationsdatei).</source>
+        <translation>The history is switched off (history = no in the configuration file).</translation>
+    </message>
+    <message>
+        <source>Zeigt die letzten %1</source>
+        <translation>Shows the last %1</translation>
+    </message>
+    <message>
+        <source>Jetzt</source>
+        <translation>Now</translation>
+    </message>
+    <message>
+        <source>Zurück zur aktuellen Zeit; das Diagramm läuft wieder mit</source>
+        <translation>Back to the present; the chart follows live again</translation>
+    </message>
+    <message>
+        <source>Router, dessen Verlauf gezeigt wird</source>
+        <translation>Router whose history is shown</translation>
+    </message>
+    <message>
+        <source>Warum kein Verlauf gezeigt wird</source>
+        <translation>Why no history is shown</translation>
+    </message>
+    <message>
+        <source>RX-Pegel</source>
+        <translation>RX level</translation>
+    </message>
+    <message>
+        <source>dBm</source>
+        <translation>dBm</translation>
+    </message>
+    <message>
+        <source>Band %1</source>
+        <translation>Band %1</translation>
+    </message>
+    <message>
+        <source>Mausrad: zoomen, Ziehen: verschieben, Klick: Position anzeigen</source>
+        <translation>Wheel: zoom, drag: pan, click: show position</translation>
+    </message>
+    <message>
+        <source>Datenrate (Bytes/s): blau gesendet, grün empfangen</source>
+        <translation>Data rate (bytes/s): blue sent, green received</translation>
+    </message>
+    <message>
+        <source>Gesendet</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>Empfangen</source>
+        <translation>Received</translation>
+    </message>
+    <message>
+        <source>Heute</source>
+        <translation>Today</translation>
+    </message>
+    <message>
+        <source>Dieser Monat</source>
+        <translation>This month</translation>
+    </message>
+    <message>
+        <source>Letzte 30 Tage</source>
+        <translation>Last 30 days</translation>
+    </message>
+    <message>
+        <source>Datenvolumen des Routers laut Verlauf</source>
+        <translation>The router&apos;s data volume according to the history</translation>
+    </message>
+    <message>
+        <source>RX-Pegel mit den sechs Bändern der Balkenanzeige; Mausrad zoomt, Ziehen verschiebt, ein Klick auf eine Messung mit Position öffnet die Karte</source>
+        <translation>RX level with the six bands of the bar display; the wheel zooms, dragging pans, a click on a reading with a position opens the map</translation>
+    </message>
+    <message>
+        <source>Gesendete und empfangene Bytes pro Sekunde</source>
+        <translation>Bytes sent and received per second</translation>
+    </message>
+    <message>
+        <source>Der Verlauf ist noch leer: es wurden noch keine Messungen gespeichert.</source>
+        <translation>The history is still empty: no readings have been stored yet.</translation>
+    </message>
+    <message>
+        <source>Der Verlauf kann nicht gelesen werden: %1</source>
+        <translation>The history cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>Min–Max</source>
+        <translation>Min–max</translation>
+    </message>
+    <message>
+        <source>Mittel</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>keine Daten</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>RX-Pegel: %1</source>
+        <translation>RX level: %1</translation>
+    </message>
+    <message>
+        <source> dBm</source>
+        <translation> dBm</translation>
+    </message>
+    <message>
+        <source>Modus: %1</source>
+        <translation>Mode: %1</translation>
+    </message>
+    <message>
+        <source>Status: %1</source>
+        <translation>State: %1</translation>
+    </message>
+    <message>
+        <source>Position: %1</source>
+        <translation>Position: %1</translation>
+    </message>
+    <message>
+        <source> (Klick: Karte)</source>
+        <translation> (click: map)</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Ja</source>
@@ -651,6 +846,10 @@ $XDG_CONFIG_HOME/vardel/config.txt (~/.config/vardel/config.txt).
     <message>
         <source>Verlauf: Löschen alter Zeilen: %1</source>
         <translation>History: deleting old rows: %1</translation>
+    </message>
+    <message>
+        <source>Verlauf: Stundenwerte: %1</source>
+        <translation>History: hourly values: %1</translation>
     </message>
 </context>
 <context>
@@ -1349,6 +1548,14 @@ No file was written.</translation>
     <message>
         <source>Verlauf: Datenbank nicht erreichbar, %1 Messungen warten</source>
         <translation>History: database not reachable, %1 readings waiting</translation>
+    </message>
+    <message>
+        <source>Verlauf...</source>
+        <translation>Signal history...</translation>
+    </message>
+    <message>
+        <source>RX-Pegel und Datenrate über Minuten bis Monate</source>
+        <translation>RX level and data rate over minutes to months</translation>
     </message>
 </context>
 </TS>
