@@ -309,8 +309,9 @@ void HistoryWindow::go_live()
 
 void HistoryWindow::live_tick()
 {
+    // The routers and the totals once a minute, the chart every second.
     if (live)
-        request_view(false);
+        request_view(++live_ticks % 60 == 0);
 }
 
 int HistoryWindow::plot_columns() const
@@ -508,6 +509,7 @@ void HistoryWindow::draw(const history::ChartData &data)
     high = std::min(high, double(max_bar_6));
     rx_level->setRange(std::floor(low / 10) * 10, std::ceil(high / 10) * 10);
     traffic_rate->setRange(0, top_rate * 1.1);
+    traffic_rate->applyNiceNumbers(); // round steps, not a tenth above the peak
 
     // Marks need four pixels between them to be told apart.
     const qint64 pixel_ms = std::max<qint64>(width, 1);

@@ -118,6 +118,7 @@ private:
     qint64 span_ms = 0;
     qint64 end_ms = 0; // right edge of the view when not live
     bool live = true;
+    int live_ticks = 0;
     history::ChartData shown_data;
 
     QButtonGroup *span_buttons = nullptr;
