@@ -417,6 +417,23 @@ void tst_historystore::postgres_spool()
     for (const QList<QVariant> &r : std::as_const(reports))
         QVERIFY2(!r.first().toString().contains(password), qPrintable(r.first().toString()));
     QVERIFY(reports.last().first().toString().contains("postgresql://vardel@127.0.0.1"));
+
+    // The retention's SQL runs on PostgreSQL too: two hours on, minute and
+    // hour rows hold all nine readings.
+    QSignalSpy maintained(&store, &history::Store::maintained);
+    const qsizetype reported = reports.size();
+    store.now = [t0] { return t0 + 2 * 3600 * 1000; };
+    store.maintain();
+    QVERIFY(maintained.wait(10000));
+    QCOMPARE(reports.size(), reported);
+    for (const char *table : {"minutes", "hours"}) {
+        const QList<QVariantList> sums =
+            db.rows(QStringLiteral("SELECT SUM(readings), MIN(rx_min), MAX(rx_max) FROM %1")
+                        .arg(QLatin1String(table)));
+        QCOMPARE(sums[0][0].toInt(), 9);
+        QCOMPARE(sums[0][1].toDouble(), -58.0);
+        QCOMPARE(sums[0][2].toDouble(), -50.0);
+    }
 }
 
 QTEST_MAIN(tst_historystore)
