@@ -1,5 +1,6 @@
 #include "export.h"
 
+#include "benchkit.h"
 #include "history/database.h"
 #include "history/schema.h"
 
@@ -12,7 +13,6 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -30,7 +30,7 @@ bool fill_database(const QString &file)
         QString error;
         QSqlDatabase db = history::open_database(address, connection, &error);
         if (!db.isOpen()) {
-            std::fprintf(stderr, "vardel-bench: %s\n", qPrintable(error));
+            note(error);
             return false;
         }
         QSqlQuery insert(db);
@@ -87,11 +87,12 @@ bool export_rate(const BenchOptions &)
             return false;
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         rates.append(double(export_rows) / seconds);
-        std::fprintf(stderr, "vardel-bench: export run %d: %.2f s, %lld bytes\n", run + 1, seconds,
-                     QFileInfo(out).size());
+        note(QStringLiteral("export run %1: %2 s, %3 bytes")
+                 .arg(run + 1)
+                 .arg(seconds, 0, 'f', 2)
+                 .arg(QFileInfo(out).size()));
     }
     std::sort(rates.begin(), rates.end());
-    std::printf("export_rate %.0f rows/s\n", rates.at(1));
-    std::fflush(stdout);
+    print_figure("export_rate", rates.at(1), 0, "rows/s");
     return true;
 }

@@ -240,21 +240,6 @@ double seconds_since_process_start()
 
 } // namespace
 
-void bench_figure(const char *name, double value, int decimals, const char *unit)
-{
-    print_figure(name, value, decimals, unit);
-}
-
-void bench_note(const QString &text)
-{
-    note(text);
-}
-
-double bench_rss_mb()
-{
-    return rss_mb();
-}
-
 QStringList figure_groups()
 {
     return {QStringLiteral("assembly_decode_rate"),

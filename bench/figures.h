@@ -24,8 +24,3 @@ bool run_group(const QString &group, const BenchOptions &options);
 // Child mode of the startup figure: builds the window in the working
 // directory and prints the milliseconds since the process started.
 int run_startup_child(int argc, char **argv);
-
-// The shared printing and measuring helpers, for figure groups in other files.
-void bench_figure(const char *name, double value, int decimals, const char *unit);
-void bench_note(const QString &text);
-double bench_rss_mb();

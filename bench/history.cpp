@@ -2,6 +2,7 @@
 // per-second rows costs in memory once retention has run over it.
 #include "history.h"
 
+#include "benchkit.h"
 #include "history/store.h"
 
 #include <QCoreApplication>
@@ -12,31 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <cstdio>
-
 namespace {
-
-void print_figure(const char *name, double value, int decimals, const char *unit)
-{
-    std::printf("%s %.*f %s\n", name, decimals, value, unit);
-    std::fflush(stdout);
-}
-
-void note(const QString &text)
-{
-    std::fprintf(stderr, "vardel-bench: %s\n", qPrintable(text));
-}
-
-double rss_now_mb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
 
 history::Reading reading_at(qint64 t_ms, qint64 n)
 {
@@ -160,6 +137,6 @@ bool history_rss_7d()
              .arg(week_rows)
              .arg(write_s, 0, 'f', 2)
              .arg(double(clock.nsecsElapsed()) / 1e9, 0, 'f', 2));
-    print_figure("history_rss_7d", rss_now_mb(), 1, "MB");
+    print_figure("history_rss_7d", rss_mb(), 1, "MB");
     return true;
 }

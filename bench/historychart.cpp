@@ -1,8 +1,8 @@
 #include "historychart.h"
 
 #include "app/settings.h"
+#include "benchkit.h"
 #include "chart/historywindow.h"
-#include "figures.h"
 #include "history/database.h"
 
 #include <QChartView>
@@ -125,7 +125,7 @@ struct Open
         if (!dir.isValid()
             || !fill_store(file, QDateTime::currentMSecsSinceEpoch(), raw_days, minute_days))
             return false;
-        bench_note(QStringLiteral("store filled in %1 ms").arg(clock.elapsed()));
+        note(QStringLiteral("store filled in %1 ms").arg(clock.elapsed()));
         return true;
     }
     bool show()
@@ -147,7 +147,7 @@ bool history_chart_7d()
     Open store;
     if (!store.open(7, 7))
         return false;
-    const double before = bench_rss_mb();
+    const double before = rss_mb();
     if (!store.show())
         return false;
     double best = -1;
@@ -156,15 +156,15 @@ bool history_chart_7d()
         if (!wait_drawn(*store.window, 30000))
             return false;
         const double ms = time_span(*store.window, 3);
-        bench_note(QStringLiteral("7 days: %1 ms, %2 columns")
-                       .arg(ms)
-                       .arg(store.window->shown().columns.size()));
+        note(QStringLiteral("7 days: %1 ms, %2 columns")
+                 .arg(ms)
+                 .arg(store.window->shown().columns.size()));
         if (ms < 0)
             return false;
         best = std::max(best, ms); // the slowest of three counts
     }
-    bench_figure("history_chart_7d", best, 0, "ms");
-    bench_figure("history_window_rss", bench_rss_mb() - before, 1, "MB");
+    print_figure("history_chart_7d", best, 0, "ms");
+    print_figure("history_window_rss", rss_mb() - before, 1, "MB");
 
     // Panning across the week in steps while a 1 ms timer watches the loop.
     QElapsedTimer clock;
@@ -191,7 +191,7 @@ bool history_chart_7d()
     drag.start();
     loop.exec();
     tick.stop();
-    bench_figure("history_pan_max_stall", double(longest_ns) / 1e6, 1, "ms");
+    print_figure("history_pan_max_stall", double(longest_ns) / 1e6, 1, "ms");
     return true;
 }
 
@@ -201,9 +201,9 @@ bool history_chart_1y()
     if (!store.open(0, 365) || !store.show())
         return false;
     const double ms = time_span(*store.window, 5);
-    bench_note(QStringLiteral("1 year: %1 columns").arg(store.window->shown().columns.size()));
+    note(QStringLiteral("1 year: %1 columns").arg(store.window->shown().columns.size()));
     if (ms < 0)
         return false;
-    bench_figure("history_chart_1y", ms, 0, "ms");
+    print_figure("history_chart_1y", ms, 0, "ms");
     return true;
 }
