@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -26,10 +25,7 @@ QString log_path;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char scratch[] = "/tmp/vardel-fuzz-demolog-XXXXXX";
-    if (!mkdtemp(scratch))
-        abort();
-    log_path = QString::fromLocal8Bit(scratch) + QStringLiteral("/vardel_log.txt");
+    log_path = scratch_file("vardel_log.txt");
     return 0;
 }
 

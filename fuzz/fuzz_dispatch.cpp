@@ -5,19 +5,16 @@
 // line assembly as it is (mostly failing the checksum test) and once more
 // with its checksum made right, so that the handlers see every field text.
 // The whole input also goes through the demo replay, which skips the test.
-#include "app/messages.h"
 #include "app/vardel.h"
 #include "decode/coordinates.h"
 #include "decode/modemfields.h"
 #include "decode/sentence.h"
 #include "display/bands.h"
 #include "fuzzcheck.h"
+#include "fuzzwindow.h"
 #include "input/lineassembler.h"
 
-#include <QApplication>
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QString>
 #include <QUrl>
 
@@ -25,7 +22,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -72,25 +68,7 @@ QByteArray repaired(const QByteArray &line)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {
-    // A scratch working directory and settings store: the window reads
-    // config.txt from the one and its placement from the other.
-    char scratch[] = "/tmp/vardel-fuzz-XXXXXX";
-    if (!mkdtemp(scratch) || chdir(scratch) != 0)
-        abort();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("HOME", scratch, 1);
-    setenv("XDG_CONFIG_HOME", scratch, 1);
-    {
-        QFile config(QStringLiteral("config.txt"));
-        if (!config.open(QIODevice::WriteOnly))
-            abort();
-        config.write("[Configuration for Vardel]\ndata_input = none\n[End]\n");
-    }
-    set_message_handler([](const MessageRequest &) {});
-    // Qt takes options out of the arguments it is given: not libFuzzer's.
-    static int app_argc = 1;
-    static char *app_argv[] = {(*argv)[0], nullptr};
-    new QApplication(app_argc, app_argv);
+    enter_fuzz_scratch(*argv, "data_input = none\n");
     window = new vardel(QStringList());
     return 0;
 }

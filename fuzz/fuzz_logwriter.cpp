@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -34,10 +33,7 @@ QByteArray file_bytes()
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char scratch[] = "/tmp/vardel-fuzz-logwriter-XXXXXX";
-    if (!mkdtemp(scratch))
-        abort();
-    log_path = QString::fromLocal8Bit(scratch) + QStringLiteral("/vardel_log.txt");
+    log_path = scratch_file("vardel_log.txt");
     return 0;
 }
 

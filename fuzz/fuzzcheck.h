@@ -2,6 +2,8 @@
 // the input that caused it.
 #pragma once
 
+#include <QString>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,4 +13,13 @@ inline void check(bool ok, const char *what)
         fprintf(stderr, "invariant broken: %s\n", what);
         abort();
     }
+}
+
+// A path in a scratch directory of this run's own, for targets that work on
+// a real file.
+inline QString scratch_file(const char *name)
+{
+    char scratch[] = "/tmp/vardel-fuzz-XXXXXX";
+    check(mkdtemp(scratch) != nullptr, "scratch directory");
+    return QString::fromLocal8Bit(scratch) + QLatin1Char('/') + QLatin1String(name);
 }

@@ -98,7 +98,6 @@ bool broken_file_text(const QString &error)
            || error.contains(QLatin1String("malformed")) || error.contains(QLatin1String("locked"));
 }
 
-constexpr qint64 minute_ms = 60000;
 constexpr qint64 day_ms = 86400000;
 // Readings sent from the spool per step once the database is back.
 constexpr int drain_rows = 2000;
