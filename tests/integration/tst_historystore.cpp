@@ -178,7 +178,8 @@ void tst_historystore::window_rows_and_events()
     // The channel closed: closed and stale; the failed checksum counted.
     w.close_channels();
     w.history_tick(true);
-    QTRY_VERIFY(db.count("events WHERE kind = 'channel_closed'") == 1);
+    // Closed and stale may reach the store in two batches.
+    QTRY_COMPARE(db.count("events WHERE kind IN ('channel_closed', 'stale')"), 2);
     const QList<QVariantList> events =
         db.rows("SELECT kind, detail, router FROM events ORDER BY id");
     QStringList kinds;
