@@ -61,8 +61,12 @@ static QString keyed_table(Dialect dialect, const char *table, const QList<Colum
                                                type_name(dialect, columns[i].type),
                                                i < 2 ? QStringLiteral(" NOT NULL") : QString());
     parts << QStringLiteral("PRIMARY KEY (router, t_ms)");
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
-        .arg(QLatin1String(table), parts.join(QStringLiteral(", ")));
+    // In SQLite the key is the table itself: a row goes into one B-tree, not
+    // into the table and again into the key's index. Files made before keep
+    // their tables; both forms answer the same statements.
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)%3")
+        .arg(QLatin1String(table), parts.join(QStringLiteral(", ")),
+             dialect == Dialect::sqlite ? QStringLiteral(" WITHOUT ROWID") : QString());
 }
 
 QStringList create_statements(Dialect dialect)
