@@ -25,20 +25,14 @@ vardel *window = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {
-    enter_fuzz_scratch(*argv, "data_input = none\n");
-    window = new vardel(QStringList());
+    window = open_fuzz_window(*argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    {
-        QFile file(config_file_name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(bytes) != bytes.size())
-            abort();
-    }
+    write_file(config_file_name, bytes);
     reset_settings();
     {
         QFile config(config_file_name);

@@ -28,8 +28,7 @@ void check_bounds(const vardel &w)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {
-    enter_fuzz_scratch(*argv, "data_input = none\n");
-    window = new vardel(QStringList());
+    window = open_fuzz_window(*argv);
     return 0;
 }
 

@@ -9,7 +9,6 @@
 #include "record/logreader.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -35,11 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const qint64 limit = qint64(data[0]) * 16;
     const QByteArray content(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
-    {
-        QFile file(log_path);
-        check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "scratch file");
-        check(file.write(content) == content.size(), "scratch write");
-    }
+    write_file(log_path, content);
 
     QStringList expected;
     QList<qint64> expected_skipped;

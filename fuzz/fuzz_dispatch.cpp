@@ -68,8 +68,7 @@ QByteArray repaired(const QByteArray &line)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {
-    enter_fuzz_scratch(*argv, "data_input = none\n");
-    window = new vardel(QStringList());
+    window = open_fuzz_window(*argv);
     return 0;
 }
 

@@ -46,11 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray rest(reinterpret_cast<const char *>(data) + 2, qsizetype(size - 2));
     const qsizetype split = rest.indexOf('\x01');
     const QByteArray first = split < 0 ? rest : rest.left(split);
-    {
-        QFile file(log_path);
-        check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "scratch file");
-        check(file.write(first) == first.size(), "scratch write");
-    }
+    write_file(log_path, first);
     if (split < 0)
         return 0;
 

@@ -2,6 +2,8 @@
 // the input that caused it.
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <cstdio>
@@ -22,4 +24,12 @@ inline QString scratch_file(const char *name)
     char scratch[] = "/tmp/vardel-fuzz-XXXXXX";
     check(mkdtemp(scratch) != nullptr, "scratch directory");
     return QString::fromLocal8Bit(scratch) + QLatin1Char('/') + QLatin1String(name);
+}
+
+// Replaces the content of the file at `path` with `bytes`.
+inline void write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "scratch file");
+    check(file.write(bytes) == bytes.size(), "scratch write");
 }

@@ -30,3 +30,10 @@ inline void enter_fuzz_scratch(char **argv, const QByteArray &settings)
     static char *app_argv[] = {argv[0], nullptr};
     new QApplication(app_argc, app_argv);
 }
+
+// The scratch directory and one window in it, with channels closed.
+inline vardel *open_fuzz_window(char **argv)
+{
+    enter_fuzz_scratch(argv, "data_input = none\n");
+    return new vardel(QStringList());
+}
