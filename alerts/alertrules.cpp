@@ -18,6 +18,7 @@ void AlertRules::set_enabled(bool enabled)
     for (Rule &rule : rules) {
         rule.shown = false;
         rule.bad_since = -1;
+        rule.good_since = -1;
     }
 }
 
@@ -27,28 +28,34 @@ QList<Alert> AlertRules::tick()
     QList<Alert> out;
     if (!on)
         return out;
-    check(rules[int(AlertKind::no_data)], stale, !stale, 0, AlertKind::no_data, out);
+    check(rules[int(AlertKind::no_data)], stale, !stale, 0, 0, AlertKind::no_data, out);
     // Old readings say nothing about now: the other rules wait for data.
     if (stale)
         return out;
     check(rules[int(AlertKind::rx_low)], rx_known && rx < below,
-          rx_known && rx >= below + hysteresis, hold, AlertKind::rx_low, out);
-    check(rules[int(AlertKind::gps_lost)], gps_known && !gps_ok, gps_known && gps_ok, hold,
+          rx_known && rx >= below + hysteresis, hold, hold, AlertKind::rx_low, out);
+    check(rules[int(AlertKind::gps_lost)], gps_known && !gps_ok, gps_known && gps_ok, hold, 0,
           AlertKind::gps_lost, out);
     check(rules[int(AlertKind::sensor)], sensor_known && !sensor_ok, sensor_known && sensor_ok, 0,
-          AlertKind::sensor, out);
+          0, AlertKind::sensor, out);
     return out;
 }
 
-void AlertRules::check(Rule &rule, bool bad_now, bool good_now, int hold_for, AlertKind kind,
-                       QList<Alert> &out)
+void AlertRules::check(Rule &rule, bool bad_now, bool good_now, int hold_for, int back_hold,
+                       AlertKind kind, QList<Alert> &out)
 {
     if (good_now) {
-        if (rule.shown)
+        if (rule.shown) {
+            if (rule.good_since < 0)
+                rule.good_since = clock - 1; // seen since the last tick
+            if (clock - rule.good_since < back_hold)
+                return;
             out << make(kind, true);
-        rule = Rule{false, -1, rule.last_shown};
+        }
+        rule = Rule{false, -1, -1, rule.last_shown};
         return;
     }
+    rule.good_since = -1;
     if (!bad_now) {
         // Between the limit and the hysteresis: an alert shown stays, a
         // condition not yet held long enough starts over.

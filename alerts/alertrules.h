@@ -66,10 +66,15 @@ private:
         bool shown = false;
         // Clock at which the condition was first seen, -1 while it is not.
         int bad_since = -1;
+        // Clock since which a shown condition has been over, -1 while it is not.
+        int good_since = -1;
         int last_shown = -1;
     };
     // Updates one rule; appends an alert or back message to `out`.
-    void check(Rule &rule, bool bad_now, bool good_now, int hold, AlertKind kind,
+    // `back_hold`: seconds the condition must stay over before it counts as
+    // back, so that a level wavering around the limit gives no back message
+    // a second after the alert.
+    void check(Rule &rule, bool bad_now, bool good_now, int hold, int back_hold, AlertKind kind,
                QList<Alert> &out);
     Alert make(AlertKind kind, bool back) const;
 

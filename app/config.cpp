@@ -109,6 +109,8 @@ const NamedKey named_keys[] = {
      "Verlauf in PostgreSQL: postgresql://Benutzer:Passwort@Rechner:Port/Datenbank, leer: SQLite"},
     {"history_days", &history_days, nullptr, 1, 400, "Tage, die der Verlauf je Sekunde behält"},
     {"history", nullptr, &history_store, 0, 0, "no: kein Verlauf"},
+    {"log_limit_kb", &log_limit_kb, nullptr, 1, 1048576,
+     "Größe der Aufzeichnung in kB, ab der sie auf die erste Hälfte gekürzt wird"},
 };
 
 // The text before "=" without any blank; empty when the line has no "=".

@@ -105,6 +105,11 @@ void vardel::about()
         grid->addWidget(link, row + 1, 0, 1, columns, Qt::AlignLeft);
         grid->addWidget(config, row + 2, 0, 1, columns);
         grid->addWidget(buttons, row + 3, 0, 1, columns);
+        // The box is as wide as its texts need, which left too little of the
+        // title bar for the window title beside the title bar's buttons.
+        const int title_width =
+            box->fontMetrics().horizontalAdvance(box->windowTitle()) * 3 / 2 + 150;
+        grid->addItem(new QSpacerItem(title_width, 0), row + 4, 0, 1, columns);
     }
     box->setWindowModality(Qt::ApplicationModal);
     box->open(); // modal, but no nested event loop

@@ -36,6 +36,7 @@ QString alerts;
 QString router_name;
 QString history_db;
 int history_days;
+int log_limit_kb;
 QString history_store;
 
 const QStringList BaudRateName = {"50",    "75",     "110",    "134",   "150",   "200",
@@ -86,6 +87,7 @@ void reset_settings()
     router_name.clear();
     history_db.clear();
     history_days = 7;
+    log_limit_kb = 200;
     history_store = QStringLiteral("yes");
     compose_arguments();
 }

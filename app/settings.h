@@ -55,6 +55,9 @@ extern QString router_name;
 extern QString history_db;
 extern int history_days;
 extern QString history_store;
+// Size in kB (1000 bytes) above which the data log is cut back to the records
+// within its first half.
+extern int log_limit_kb;
 // The name the history rows carry: router_name, or device_ip when it is empty.
 QString router_name_in_force();
 

@@ -1,3 +1,4 @@
+#include "alerts/notifier.h"
 #include "app/pictures.h"
 #include "app/settings.h"
 #include "app/vardel.h"
@@ -66,6 +67,7 @@ void vardel::tray_icon_clicked(QSystemTrayIcon::ActivationReason reason)
 void vardel::build_alerts()
 {
     alert_rules.set_limits(alert_limit(), alert_hold);
+    notifier = new DesktopNotifier(this);
     action_alerts = new QAction(tr("Benachrichtigungen"), this);
     action_alerts->setObjectName(QStringLiteral("actionAlerts"));
     action_alerts->setCheckable(true);
@@ -108,10 +110,15 @@ void vardel::show_alert(const Alert &alert)
 {
     write_debug_window(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(' ')
                        + (alert.back ? tr("Entwarnung: ") : tr("Warnung: ")) + alert.text);
-    if (tray_available())
-        tray_icon->showMessage(alert.title, alert.text,
-                               alert.back ? QSystemTrayIcon::Information : QSystemTrayIcon::Warning,
-                               10000);
-    else
+    // Without a tray the window's status line says it as well, as the
+    // desktop may have no notification service either.
+    const bool tray = tray_available();
+    if (!tray)
         show_note(alert.text);
+    notifier->notify(alert.title, alert.text, !alert.back, [this, alert, tray] {
+        if (tray)
+            tray_icon->showMessage(
+                alert.title, alert.text,
+                alert.back ? QSystemTrayIcon::Information : QSystemTrayIcon::Warning, 10000);
+    });
 }

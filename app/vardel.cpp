@@ -7,6 +7,7 @@
 #include "app/safefile.h"
 #include "app/settings.h"
 #include "app/viewstore.h"
+#include "display/panelscroll.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,6 +22,7 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 #include <QUdpSocket>
 
 std::function<bool()> vardel::tray_available = [] {
@@ -192,12 +194,14 @@ void store_panel_choice(const char *key, bool on)
 
 void show_panel(QMainWindow *window, QWidget *panel, bool on, const char *key)
 {
-    if (on) {
+    if (on)
         panel->show();
-    } else {
+    else
         panel->hide();
+    if (auto *scroll = window->findChild<PanelScroll *>())
+        scroll->follow_panels();
+    if (!on)
         window->adjustSize();
-    }
     store_panel_choice(key, on);
 }
 
@@ -242,11 +246,32 @@ void vardel::closeEvent(QCloseEvent *event)
     view->hide();
 }
 
+namespace {
+
+// Where the red dot of a running recording is drawn.
+const QRect recording_dot(9, 27, 10, 10);
+
+} // namespace
+
 void vardel::paintEvent(QPaintEvent *)
 {
     if (!record)
         return;
     QPainter painter(this);
     painter.setBrush(QBrush(Qt::red, Qt::SolidPattern));
-    painter.drawEllipse(QRect(9, 27, 10, 10));
+    painter.drawEllipse(recording_dot);
+}
+
+bool vardel::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && record) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (recording_dot.adjusted(-2, -2, 2, 2).contains(help->pos())) {
+            QToolTip::showText(help->globalPos(),
+                               tr("Aufzeichnung läuft: %1").arg(beside_config(log_file_name)), this,
+                               recording_dot);
+            return true;
+        }
+    }
+    return QMainWindow::event(event);
 }

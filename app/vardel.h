@@ -25,6 +25,7 @@
 #include <functional>
 
 class Dialog;
+class DesktopNotifier;
 class QAction;
 namespace history {
 class ExportJob;
@@ -35,6 +36,7 @@ class QCloseEvent;
 class QFile;
 class QFrame;
 class HistoryWindow;
+class PanelScroll;
 class QLabel;
 class QMenu;
 class QPaintEvent;
@@ -91,6 +93,9 @@ public:
     QAction *icon_open = nullptr;
     QAction *icon_close = nullptr;
     bool record = false;
+    // The log reached log_limit_kb and was cut back while this recording ran:
+    // said once per recording, as it happens again every half limit.
+    bool log_limit_told = false;
     bool port_open = false;
     bool bound = false;
     bool tcp_bound = false;
@@ -103,6 +108,11 @@ public:
     QProcess *process = nullptr;
     bool demo = false;
     QTimer *timer_demo = nullptr;
+    // Datei > Demo-Geschwindigkeit: the replay runs this many times faster
+    // than demo_rate.
+    int demo_speed = 1;
+    QMenu *menu_demo_speed = nullptr;
+    void set_demo_speed(int factor);
     // The record that plays next (at most one: the log is read as it plays).
     QStringList demo_data;
     LogRecordReader demo_reader;
@@ -198,6 +208,9 @@ public:
     // line when data, signal, GPS position or sensors go and come back. The
     // rules are fed by the decoders and run in the one-second silence tick.
     AlertRules alert_rules;
+    // Sends alerts to the desktop's notification service (a child of the
+    // window; the tests put one on a private bus in its place).
+    DesktopNotifier *notifier = nullptr;
     // Einstellungen > Benachrichtigungen, stored with the view settings.
     QAction *action_alerts = nullptr;
     void build_alerts();
@@ -317,6 +330,8 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // The red recording dot tells what it means.
+    bool event(QEvent *event) override;
 
 private:
     QString store_address;
@@ -349,6 +364,10 @@ private:
     void build_tray();
     void read_config_file();
     void place_window();
+    // The panels below the bars scroll where the screen is too low for them.
+    PanelScroll *panel_scroll = nullptr;
+    void build_panel_scroll();
+    void fit_panels(const QRect &available);
     void start_data_age_timer();
     void build_input_channels();
     void build_polling();

@@ -43,3 +43,15 @@ QPoint clamp_to_desktop(QPoint wanted, QSize size, const QRect &desktop)
     const qint64 y = qMax<qint64>(desktop.y(), qMin<qint64>(wanted.y(), bottom));
     return QPoint(int(x), int(y));
 }
+
+QPoint centred_on(QSize size, const QRect &area)
+{
+    return QPoint(area.x() + qMax(0, (area.width() - size.width()) / 2),
+                  area.y() + qMax(0, (area.height() - size.height()) / 2));
+}
+
+QSize fitted_into(QSize size, const QRect &area, int margin)
+{
+    return QSize(qMax(1, qMin(size.width(), area.width() - 2 * margin)),
+                 qMax(1, qMin(size.height(), area.height() - 2 * margin)));
+}

@@ -23,3 +23,10 @@ std::unique_ptr<QSettings> open_view_settings(QString *refusal = nullptr);
 // its right and bottom edge inside (40 pixels kept free below for a task
 // bar), its top left corner never above or left of the desktop's.
 QPoint clamp_to_desktop(QPoint wanted, QSize size, const QRect &desktop);
+
+// Where a window of `size` goes to stand in the middle of `area`; a window
+// larger than the area keeps its top left corner inside.
+QPoint centred_on(QSize size, const QRect &area);
+
+// `size` made to fit into `area` with `margin` pixels kept free each way.
+QSize fitted_into(QSize size, const QRect &area, int margin);

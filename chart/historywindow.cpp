@@ -2,11 +2,13 @@
 
 #include "app/settings.h"
 #include "app/viewstore.h"
+#include "chart/timeticks.h"
 #include "decode/coordinates.h"
 #include "display/bandcolour.h"
 
 #include <QAreaSeries>
 #include <QButtonGroup>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
@@ -14,14 +16,19 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QDesktopServices>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -53,6 +60,30 @@ QString bytes_text(qint64 bytes)
         .formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
+// A time axis whose labels and grid lines fall on whole units, shown in
+// place of `times`, which keeps the series' scale but whose own ticks are
+// spread evenly over any span.
+QCategoryAxis *time_axis(QChart *chart, QDateTimeAxis *times)
+{
+    times->setVisible(false);
+    auto *ticks = new QCategoryAxis(chart);
+    ticks->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    chart->addAxis(ticks, Qt::AlignBottom);
+    return ticks;
+}
+
+// Drawn for events only.
+const QColor event_colour(230, 110, 0);
+
+QString time_text(qint64 t_ms);
+
+QString event_tip(const history::Event &e)
+{
+    return QCoreApplication::translate("HistoryWindow", "Ereignis %1: %2")
+               .arg(time_text(e.t_ms), history::event_text(e.kind))
+           + (e.detail.isEmpty() ? QString() : QStringLiteral(" (") + e.detail + QLatin1Char(')'));
+}
+
 QString time_text(qint64 t_ms)
 {
     return QDateTime::fromMSecsSinceEpoch(t_ms).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
@@ -82,8 +113,17 @@ HistoryWindow::HistoryWindow(const HistorySource &source_, QWidget *parent)
     resize(900, 640);
     // Esc closes it like the other side windows.
     connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &QWidget::close);
+    bool restored = false;
     if (const std::unique_ptr<QSettings> settings = open_view_settings())
-        restoreGeometry(settings->value(QLatin1String(geometry_key)).toByteArray());
+        restored = restoreGeometry(settings->value(QLatin1String(geometry_key)).toByteArray());
+    // Inside the free area of the screen at any scale: in the middle the
+    // first time, where it was (as far as it fits) later.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    if (!available.isEmpty()) {
+        resize(fitted_into(size(), available, 20));
+        move(restored ? clamp_to_desktop(pos(), size(), available) : centred_on(size(), available));
+    }
 
     live_timer = new QTimer(this);
     live_timer->setInterval(1000);
@@ -144,9 +184,15 @@ void HistoryWindow::build_controls()
     routers->hide();
     connect(routers, &QComboBox::textActivated, this, [this](const QString &name) {
         router = name;
+        data_start.reset();
         request_view(true);
     });
     bar->addWidget(routers);
+
+    span_note = new QLabel(this);
+    span_note->setObjectName(QStringLiteral("view_note"));
+    span_note->setToolTip(tr("Welcher Teil der gewählten Zeitspanne Daten hat"));
+    layout->addWidget(span_note);
 
     pages = new QStackedWidget(this);
     layout->addWidget(pages, 1);
@@ -174,6 +220,7 @@ void HistoryWindow::build_charts()
     rx_level->setTickAnchor(0);
     rx_level->setTickInterval(10);
     rx_chart_->addAxis(rx_time, Qt::AlignBottom);
+    rx_ticks = time_axis(rx_chart_, rx_time);
     rx_chart_->addAxis(rx_level, Qt::AlignLeft);
     const int bounds[7] = {min_bar_1, bar_1_2, bar_2_3, bar_3_4, bar_4_5, bar_5_6, max_bar_6};
     for (int band = 1; band <= 6; ++band) {
@@ -210,6 +257,7 @@ void HistoryWindow::build_charts()
     traffic_rate = new QValueAxis(traffic_chart_);
     traffic_rate->setLabelFormat(QStringLiteral("%.0f"));
     traffic_chart_->addAxis(traffic_time, Qt::AlignBottom);
+    traffic_ticks = time_axis(traffic_chart_, traffic_time);
     traffic_chart_->addAxis(traffic_rate, Qt::AlignLeft);
     traffic_view_ = new QChartView(traffic_chart_, charts);
     traffic_view_->viewport()->setMouseTracking(true);
@@ -346,7 +394,7 @@ void HistoryWindow::request_view(bool with_routers)
     history::ChartRequest request;
     request.router = router;
     request.to_ms = end_ms;
-    request.from_ms = end_ms - span_ms;
+    request.from_ms = history::view_start(end_ms, span_ms, data_start);
     request.columns = plot_columns();
     request.raw_days = source.raw_days;
     request.now_ms = now_ms();
@@ -383,6 +431,13 @@ void HistoryWindow::take(const history::ChartData &data)
         }
         pages->setCurrentIndex(0);
         draw(data);
+        // The first answer for a router tells where its data begins: a span
+        // reaching further back is asked for again from there.
+        const bool start_known = data_start.has_value();
+        data_start = data.first_ms;
+        if (!start_known && data_start
+            && history::view_start(data.request.to_ms, span_ms, data_start) > data.request.from_ms)
+            pending = true;
     }
     if (pending) {
         pending = false;
@@ -419,6 +474,18 @@ void HistoryWindow::set_axes(qint64 from, qint64 to)
         axis->setFormat(format);
         axis->setRange(a, b);
     }
+    // The labels: at whole units, about one per 100 pixels.
+    const int room = int(std::max<qreal>(rx_chart_->plotArea().width(), 300));
+    const QList<TimeTick> ticks = time_ticks(from, to, std::max(2, room / 100));
+    for (QCategoryAxis *axis : {rx_ticks, traffic_ticks}) {
+        for (const QString &label : axis->categoriesLabels())
+            axis->remove(label);
+        axis->setStartValue(qreal(from));
+        for (const TimeTick &tick : ticks)
+            if (tick.t_ms > from)
+                axis->append(tick.label, qreal(tick.t_ms));
+        axis->setRange(qreal(from), qreal(to));
+    }
     // The stripes span the view and no more: far-reaching polygons are
     // slow to fill, and depending on the span hundreds of times as wide.
     for (QAbstractSeries *series : std::as_const(stripes)) {
@@ -446,6 +513,12 @@ void HistoryWindow::draw(const history::ChartData &data)
     end_ms = data.request.to_ms;
     clear_series();
     set_axes(data.request.from_ms, data.request.to_ms);
+    if (data.columns.isEmpty() && data.events.isEmpty())
+        span_note->setText(tr("Keine Daten in diesem Zeitraum"));
+    else if (data.first_ms && data.request.from_ms > data.request.to_ms - span_ms)
+        span_note->setText(tr("Daten ab %1").arg(time_text(*data.first_ms)));
+    else
+        span_note->clear();
 
     const qint64 width = history::column_ms(data.request);
     const QColor mean_colour(20, 40, 120);
@@ -491,6 +564,9 @@ void HistoryWindow::draw(const history::ChartData &data)
         QLineSeries *down_line = line(down, QColor(20, 150, 40), 1);
         up_line->setName(tr("Gesendet"));
         down_line->setName(tr("Empfangen"));
+        // A run of one column is a point, not a line of no length.
+        up_line->setPointsVisible(up.size() == 1);
+        down_line->setPointsVisible(down.size() == 1);
         traffic_chart_->addSeries(up_line);
         traffic_chart_->addSeries(down_line);
         for (QAbstractSeries *series : added) {
@@ -508,28 +584,49 @@ void HistoryWindow::draw(const history::ChartData &data)
     low = std::max(low, double(min_bar_1));
     high = std::min(high, double(max_bar_6));
     rx_level->setRange(std::floor(low / 10) * 10, std::ceil(high / 10) * 10);
+    // Labels at least two lines apart, or the chart cuts them to "…".
+    const double line_height = QFontMetricsF(rx_level->labelsFont()).height();
+    const auto rows = [line_height](const QChart *chart) {
+        return std::max(2, int(chart->plotArea().height() / (2 * line_height)));
+    };
+    const double rx_span = rx_level->max() - rx_level->min();
+    double interval = 10;
+    for (const double step : {10.0, 20.0, 50.0, 100.0}) {
+        interval = step;
+        if (rx_span / step <= rows(rx_chart_))
+            break;
+    }
+    rx_level->setTickInterval(interval);
     traffic_rate->setRange(0, top_rate * 1.1);
+    traffic_rate->setTickCount(std::min(5, rows(traffic_chart_) + 1));
     traffic_rate->applyNiceNumbers(); // round steps, not a tenth above the peak
 
     // Marks need four pixels between them to be told apart.
     const qint64 pixel_ms = std::max<qint64>(width, 1);
+    // Events stand apart from the readings: dashed, in a colour no reading
+    // has, across the whole height, named in the legend; the pointer near
+    // one shows its time and kind (hover_at).
     for (const history::Event &e : history::thin_events(data.events, 4 * pixel_ms)) {
         const qreal t = qreal(e.t_ms);
-        QLineSeries *mark =
-            line({{t, double(min_bar_1)}, {t, double(max_bar_6)}}, QColor(90, 0, 140), 1);
-        const QString text =
-            time_text(e.t_ms) + QStringLiteral(": ") + history::event_text(e.kind)
-            + (e.detail.isEmpty() ? QString() : QStringLiteral(" (") + e.detail + QLatin1Char(')'));
-        mark->setName(text);
-        connect(mark, &QLineSeries::hovered, this, [text](const QPointF &, bool state) {
-            if (state)
-                QToolTip::showText(QCursor::pos(), text);
-        });
+        QLineSeries *mark = line({{t, rx_level->min()}, {t, rx_level->max()}}, event_colour, 2);
+        QPen pen = mark->pen();
+        pen.setStyle(Qt::DashLine);
+        mark->setPen(pen);
+        mark->setName(event_tip(e));
         rx_chart_->addSeries(mark);
         mark->attachAxis(rx_time);
         mark->attachAxis(rx_level);
         marks.append(mark);
     }
+    QLegend *legend = rx_chart_->legend();
+    for (QLegendMarker *marker : legend->markers()) {
+        const bool first_mark = !marks.isEmpty() && marker->series() == marks.first();
+        marker->setVisible(first_mark);
+        if (first_mark)
+            marker->setLabel(tr("Ereignis (Zeit und Art: Zeiger darauf)"));
+    }
+    legend->setAlignment(Qt::AlignBottom);
+    legend->setVisible(!marks.isEmpty());
     emit drawn();
 }
 
@@ -630,6 +727,23 @@ void HistoryWindow::hover_at(const QPoint &pos, QWidget *viewport)
 {
     hover_pos = pos;
     hover_viewport = viewport;
+    // An event mark within three pixels names itself; the readings wait.
+    const QRectF area = rx_chart_->plotArea();
+    const double per_pixel =
+        area.width() > 0
+            ? double(rx_time->max().toMSecsSinceEpoch() - rx_time->min().toMSecsSinceEpoch())
+                  / area.width()
+            : 0;
+    if (viewport == rx_view_->viewport() && area.contains(pos)) {
+        if (const auto e =
+                history::event_near(shown_data.events, time_at(pos.x()), qint64(3 * per_pixel))) {
+            hover_timer->stop();
+            hover_has_position = false;
+            hover_text = event_tip(*e);
+            QToolTip::showText(viewport->mapToGlobal(pos), hover_text, viewport);
+            return;
+        }
+    }
     hover_timer->start();
 }
 

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -25,6 +26,7 @@ class QTimer;
 class QChart;
 class QChartView;
 class QAbstractSeries;
+class QCategoryAxis;
 class QDateTimeAxis;
 class QValueAxis;
 
@@ -65,6 +67,9 @@ public:
     QChartView *rx_view() const { return rx_view_; }
     QComboBox *router_box() const { return routers; }
     QLabel *message_label() const { return message; }
+    // Says where the view starts later than its span ("Daten ab …") or that
+    // it holds nothing ("Keine Daten in diesem Zeitraum").
+    QLabel *view_note() const { return span_note; }
     QTableWidget *totals_table() const { return totals; }
     bool shows_message() const;
 
@@ -120,12 +125,15 @@ private:
     bool live = true;
     int live_ticks = 0;
     history::ChartData shown_data;
+    // The oldest row of the router shown, once an answer told it.
+    std::optional<qint64> data_start;
 
     QButtonGroup *span_buttons = nullptr;
     QPushButton *now_button = nullptr;
     QComboBox *routers = nullptr;
     QStackedWidget *pages = nullptr;
     QLabel *message = nullptr;
+    QLabel *span_note = nullptr;
     QTableWidget *totals = nullptr;
     QChart *rx_chart_ = nullptr;
     QChart *traffic_chart_ = nullptr;
@@ -133,6 +141,8 @@ private:
     QChartView *traffic_view_ = nullptr;
     QDateTimeAxis *rx_time = nullptr;
     QDateTimeAxis *traffic_time = nullptr;
+    QCategoryAxis *rx_ticks = nullptr;
+    QCategoryAxis *traffic_ticks = nullptr;
     QValueAxis *rx_level = nullptr;
     QValueAxis *traffic_rate = nullptr;
     QList<QAbstractSeries *> stripes;

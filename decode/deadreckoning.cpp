@@ -1,6 +1,7 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "app/vardel.h"
+#include "app/viewstore.h"
 #include "decode/drfields.h"
 
 #include <QGuiApplication>
@@ -119,11 +120,15 @@ void vardel::open_dr_display()
     const int desktop_width = desktop ? desktop->virtualGeometry().width() : 0;
     const int main_width = width();
     const int dr_width = dr_widget->width();
-    // Beside the main window, on the side where the desktop has room.
-    if (desktop_width - 40 - (main_width + dr_width) < x())
-        dr_widget->move(x() - (dr_width + 20), y());
-    else
-        dr_widget->move(x() + main_width + 20, y());
+    // Beside the main window, on the side where the desktop has room, and
+    // never off the free area of the screen.
+    const QPoint beside = desktop_width - 40 - (main_width + dr_width) < x()
+                              ? QPoint(x() - (dr_width + 20), y())
+                              : QPoint(x() + main_width + 20, y());
+    const QRect available = desktop ? desktop->availableGeometry() : QRect();
+    dr_widget->move(available.isEmpty()
+                        ? beside
+                        : clamp_to_desktop(beside, dr_widget->frameGeometry().size(), available));
     dr_widget->show();
     dr_widget->raise();
     dr_widget->activateWindow();

@@ -42,9 +42,10 @@ void vardel::build_history_export()
 {
     action_export_history = new QAction(tr("Verlauf exportieren..."), this);
     action_export_history->setObjectName(QStringLiteral("actionVerlaufExportieren"));
-    // Beside the other entries that write files.
+    // Beside the other entries that write files, after the demo's own.
     const QList<QAction *> entries = menuDatei->actions();
-    menuDatei->insertAction(entries.value(entries.indexOf(actionDemo) + 1), action_export_history);
+    QAction *after = menu_demo_speed ? menu_demo_speed->menuAction() : actionDemo;
+    menuDatei->insertAction(entries.value(entries.indexOf(after) + 1), action_export_history);
     connect(action_export_history, &QAction::triggered, this, &vardel::open_history_export);
     history_export = new history::ExportJob(this);
     connect(history_export, &history::ExportJob::finished, this, &vardel::history_exported);

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace history {
 
@@ -238,6 +239,27 @@ QList<ChartColumn> merge_columns(const QList<ChartColumn> &columns, const QList<
     return merged;
 }
 
+qint64 view_start(qint64 to_ms, qint64 span_ms, std::optional<qint64> first_ms)
+{
+    const qint64 from = to_ms - span_ms;
+    if (!first_ms || *first_ms <= from || *first_ms >= to_ms)
+        return from;
+    // A fiftieth of the shown time (at least a second) before the first row.
+    const qint64 margin = std::max<qint64>((to_ms - *first_ms) / 50, 1000);
+    return std::max(from, *first_ms - margin);
+}
+
+std::optional<Event> event_near(const QList<Event> &events, qint64 t_ms, qint64 max_ms)
+{
+    std::optional<Event> best;
+    for (const Event &e : events) {
+        const qint64 distance = std::abs(e.t_ms - t_ms);
+        if (distance <= max_ms && (!best || distance < std::abs(best->t_ms - t_ms)))
+            best = e;
+    }
+    return best;
+}
+
 ChartData read_chart(QSqlDatabase db, const ChartRequest &request)
 {
     ChartData data;
@@ -288,6 +310,16 @@ ChartData read_chart(QSqlDatabase db, const ChartRequest &request)
         while (events.next())
             data.events.append({request.router, events.value(0).toLongLong(),
                                 events.value(1).toString(), events.value(2).toString()});
+    }
+
+    // Each table's key index answers its smallest time at once.
+    for (const char *table : {hours_table, minutes_table, readings_table}) {
+        const auto first = single_value(
+            db,
+            QStringLiteral("SELECT MIN(t_ms) FROM %1 WHERE router = ?").arg(QLatin1String(table)),
+            {request.router});
+        if (first && (!data.first_ms || *first < *data.first_ms))
+            data.first_ms = first;
     }
 
     if (request.routers) {

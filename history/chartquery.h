@@ -98,7 +98,18 @@ struct ChartData
     Totals today, month, days30;
     bool store_empty = false; // no router has any row
     QString error;            // the query failed: why
+    // Time of the router's oldest row in any table; none without rows.
+    std::optional<qint64> first_ms;
 };
+
+// Where a view ending at `to_ms` that wants `span_ms` starts: a span that
+// reaches back before the router's first row starts a little before that
+// row instead, so that a short history fills the chart instead of a hairline
+// at its edge. A view wholly before the first row keeps its span.
+qint64 view_start(qint64 to_ms, qint64 span_ms, std::optional<qint64> first_ms);
+
+// The event nearest to `t_ms` within `max_ms`, for the pointer's tool tip.
+std::optional<Event> event_near(const QList<Event> &events, qint64 t_ms, qint64 max_ms);
 
 // Runs every query of one chart view on `db`; never throws.
 ChartData read_chart(QSqlDatabase db, const ChartRequest &request);

@@ -1,6 +1,7 @@
 #include "app/messages.h"
 #include "app/paths.h"
 #include "app/vardel.h"
+#include "app/viewstore.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -61,12 +62,17 @@ void vardel::open_debugwindow()
     screen_batch.show_waiting();
     QScreen *screen = QGuiApplication::primaryScreen();
     const int desktop_width = screen ? screen->virtualGeometry().width() : 0;
-    debug_widget->resize(2 * width(), height());
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QSize wanted(2 * width(), height());
+    debug_widget->resize(available.isEmpty() ? wanted : fitted_into(wanted, available, 20));
     const QPoint at = pos();
     const int x = desktop_width - width() - debug_widget->width() - 40 < at.x()
                       ? at.x() - debug_widget->width() - 20
                       : at.x() + width() + 20;
-    debug_widget->move(x, at.y());
+    // Beside the main window where there is room, always on the screen.
+    debug_widget->move(available.isEmpty()
+                           ? QPoint(x, at.y())
+                           : clamp_to_desktop(QPoint(x, at.y()), debug_widget->size(), available));
     debug_widget->show();
     debug_widget->raise();
     debug_widget->activateWindow();

@@ -3,7 +3,11 @@
 #include "app/vardel.h"
 #include "record/logreader.h"
 
+#include <QActionGroup>
+#include <QMenu>
 #include <QTimer>
+
+#include <algorithm>
 
 void vardel::build_demo()
 {
@@ -11,6 +15,29 @@ void vardel::build_demo()
     connect(timer_demo, &QTimer::timeout, this, &vardel::run_demo);
     // After poll_data(), which was connected first.
     connect(timer_polling, &QTimer::timeout, this, &vardel::demo_polling);
+
+    // A recording of minutes would take hours at one record per demo_rate.
+    menu_demo_speed = new QMenu(tr("Demo-Geschwindigkeit"), this);
+    menu_demo_speed->setObjectName(QStringLiteral("menuDemoSpeed"));
+    auto *speeds = new QActionGroup(menu_demo_speed);
+    for (const int factor : {1, 2, 5, 10, 60}) {
+        QAction *action = menu_demo_speed->addAction(QStringLiteral("%1×").arg(factor));
+        action->setCheckable(true);
+        action->setChecked(factor == demo_speed);
+        action->setData(factor);
+        speeds->addAction(action);
+        connect(action, &QAction::triggered, this, [this, factor] { set_demo_speed(factor); });
+    }
+    const QList<QAction *> file_actions = menuDatei->actions();
+    const qsizetype demo_at = file_actions.indexOf(actionDemo);
+    menuDatei->insertMenu(file_actions.value(demo_at + 1), menu_demo_speed);
+}
+
+void vardel::set_demo_speed(int factor)
+{
+    demo_speed = std::max(1, factor);
+    if (timer_demo->isActive())
+        timer_demo->setInterval(std::max(1, demo_rate / demo_speed));
 }
 
 void vardel::start_demo(bool d)
@@ -77,7 +104,7 @@ void vardel::start_demo(bool d)
     // At the end of the file the demo starts again: not a new demo.
     const bool again = timer_demo->isActive();
     queue_demo_record();
-    timer_demo->start(demo_rate);
+    timer_demo->start(std::max(1, demo_rate / demo_speed));
     if (!again)
         history_event(history::event_demo_started);
 }

@@ -1,4 +1,5 @@
 #include "app/paths.h"
+#include "app/settings.h"
 #include "app/vardel.h"
 #include "record/logformat.h"
 #include "record/logwriter.h"
@@ -12,6 +13,8 @@ void vardel::log_file(bool r)
         return;
     }
     record = r;
+    if (r)
+        log_limit_told = false;
     repaint(0, 0, 50, 50);
 }
 
@@ -21,8 +24,24 @@ void vardel::write_log_file(QString &msg)
     // The sentence goes on to the dispatcher with the tail it was logged with.
     msg += log_entry_tail(msg);
     QString reason;
-    if (!append_to_log(beside_config(log_file_name), bytes, &reason))
+    bool cut = false;
+    const qint64 limit = qint64(log_limit_kb) * 1000;
+    if (!append_to_log(beside_config(log_file_name), bytes, &reason, limit, limit / 2, &cut)) {
         stop_recording_after_failure(reason);
+        return;
+    }
+    if (!cut || log_limit_told)
+        return;
+    // Recording goes on, but what follows replaces the newer half: the user
+    // has to know, or a long recording silently keeps only its start.
+    log_limit_told = true;
+    const QString text =
+        tr("Aufzeichnung: Datei hat die Größengrenze erreicht, es bleiben die ersten %1 kB "
+           "(log_limit_kb = %2)")
+            .arg(log_limit_kb / 2)
+            .arg(log_limit_kb);
+    write_debug_window(text + QStringLiteral(": ") + beside_config(log_file_name));
+    show_note(text);
 }
 
 void vardel::stop_recording_after_failure(const QString &reason)

@@ -51,8 +51,10 @@ bool write_all(int fd, const QByteArray &bytes)
 } // namespace
 
 bool append_to_log(const QString &path, const QByteArray &bytes, QString *reason, qint64 size_limit,
-                   qint64 keep_limit)
+                   qint64 keep_limit, bool *cut_back)
 {
+    if (cut_back)
+        *cut_back = false;
     QString refusal;
     const int fd = open_regular_fd(path, O_RDWR | O_CREAT | O_APPEND, false, &refusal);
     if (fd < 0) {
@@ -78,6 +80,8 @@ bool append_to_log(const QString &path, const QByteArray &bytes, QString *reason
             return false;
         }
         ok = ok && ::ftruncate(fd, off_t(cut)) == 0;
+        if (ok && cut_back)
+            *cut_back = true;
         size = cut;
     }
     if (ok && !write_all(fd, bytes)) {

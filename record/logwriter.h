@@ -13,5 +13,7 @@
 // a file without a record end there is left untouched and nothing is
 // written. A failed or short write takes the file back to its size before
 // it, so no torn line stays behind. Returns false with the reason otherwise.
+// `cut`, when given, tells whether the file was cut back before this write.
 bool append_to_log(const QString &path, const QByteArray &bytes, QString *reason,
-                   qint64 size_limit = log_size_limit, qint64 keep_limit = log_keep_limit);
+                   qint64 size_limit = log_size_limit, qint64 keep_limit = log_keep_limit,
+                   bool *cut = nullptr);

@@ -745,6 +745,26 @@ p, li { white-space: pre-wrap; }
         <source> (Klick: Karte)</source>
         <translation> (click: map)</translation>
     </message>
+    <message>
+        <source>Ereignis %1: %2</source>
+        <translation>Event %1: %2</translation>
+    </message>
+    <message>
+        <source>Welcher Teil der gewählten Zeitspanne Daten hat</source>
+        <translation>Which part of the chosen span has data</translation>
+    </message>
+    <message>
+        <source>Keine Daten in diesem Zeitraum</source>
+        <translation>No data in this period</translation>
+    </message>
+    <message>
+        <source>Daten ab %1</source>
+        <translation>Data from %1</translation>
+    </message>
+    <message>
+        <source>Ereignis (Zeit und Art: Zeiger darauf)</source>
+        <translation>Event (time and kind: point at it)</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1556,6 +1576,18 @@ No file was written.</translation>
     <message>
         <source>RX-Pegel und Datenrate über Minuten bis Monate</source>
         <translation>RX level and data rate over minutes to months</translation>
+    </message>
+    <message>
+        <source>Aufzeichnung läuft: %1</source>
+        <translation>Recording: %1</translation>
+    </message>
+    <message>
+        <source>Demo-Geschwindigkeit</source>
+        <translation>Demo speed</translation>
+    </message>
+    <message>
+        <source>Aufzeichnung: Datei hat die Größengrenze erreicht, es bleiben die ersten %1 kB (log_limit_kb = %2)</source>
+        <translation>Recording: the file has reached its size limit, the first %1 kB are kept (log_limit_kb = %2)</translation>
     </message>
 </context>
 </TS>

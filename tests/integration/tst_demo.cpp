@@ -144,6 +144,19 @@ void tst_demo::recorded_udp_data_replays_with_the_same_display()
     QCOMPARE(w.label_up_down->text(), QStringLiteral("0 / 0 Bytes"));
     QVERIFY(w.timer_demo->isActive());
     QCOMPARE(w.timer_demo->interval(), 60000);
+    // Datei > Demo-Geschwindigkeit, next to "Demo", shortens the interval
+    // of the running replay.
+    const QList<QAction *> file_menu = w.menuDatei->actions();
+    QCOMPARE(file_menu.value(file_menu.indexOf(w.actionDemo) + 1), w.menu_demo_speed->menuAction());
+    QStringList speeds;
+    for (QAction *speed : w.menu_demo_speed->actions())
+        speeds << speed->text();
+    QCOMPARE(speeds, (QStringList{"1×", "2×", "5×", "10×", "60×"}));
+    w.menu_demo_speed->actions().last()->trigger();
+    QCOMPARE(w.timer_demo->interval(), 1000);
+    QVERIFY(w.menu_demo_speed->actions().last()->isChecked());
+    w.menu_demo_speed->actions().first()->trigger();
+    QCOMPARE(w.timer_demo->interval(), 60000);
     // The second record waits; the final line end is still in the file.
     QCOMPARE(w.demo_data.size(), 1);
 

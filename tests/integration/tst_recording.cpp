@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QTextEdit>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -57,6 +58,7 @@ private slots:
     void oversized_file_is_cut_to_whole_records_data();
     void oversized_file_is_cut_to_whole_records();
     void failing_file_reports_once_and_recovers();
+    void reaching_the_size_limit_is_told_once_per_recording();
     void recording_refused_during_demo();
 };
 
@@ -110,6 +112,13 @@ void tst_recording::recording_mark_follows_record()
     QVERIFY(w.grab().toImage().pixelColor(dot) != QColor(Qt::red));
     w.actionSpeichern->trigger();
     QCOMPARE(w.grab().toImage().pixelColor(dot), QColor(Qt::red));
+    // Hovering the dot says what it means.
+    QHelpEvent hover(QEvent::ToolTip, dot, w.mapToGlobal(dot));
+    QApplication::sendEvent(&w, &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY(QToolTip::text().startsWith(QStringLiteral("Aufzeichnung läuft: ")));
+    QVERIFY(QToolTip::text().endsWith(QStringLiteral("vardel_log.txt")));
+    QToolTip::hideText();
     w.actionSpeichern->trigger();
     QVERIFY(w.grab().toImage().pixelColor(dot) != QColor(Qt::red));
 }
@@ -234,3 +243,45 @@ void tst_recording::recording_refused_during_demo()
 
 QTEST_MAIN(tst_recording)
 #include "tst_recording.moc"
+
+void tst_recording::reaching_the_size_limit_is_told_once_per_recording()
+{
+    cleanup();
+    fixture = std::make_unique<WindowFixture>("data_input = none\nlog_limit_kb = 1\n");
+    QVERIFY(fixture->is_valid());
+    vardel &w = fixture->window();
+    const QByteArray record =
+        make_sentence("GPTXT,MGSTA,-67,1,35") + "\r\n" + make_sentence("GPTXT,MGSMIA,1") + "\r\n";
+    const QString note = QStringLiteral("Aufzeichnung: Datei hat die Größengrenze erreicht");
+    // Records until the file shrinks: the cut before a write.
+    auto record_until_cut = [&] {
+        qint64 last = QFile(QStringLiteral("vardel_log.txt")).size();
+        for (int n = 0; n < 100; ++n) {
+            QByteArray chunk = record;
+            w.add_data(chunk);
+            const qint64 now = QFile(QStringLiteral("vardel_log.txt")).size();
+            if (now < last)
+                return true;
+            last = now;
+        }
+        return false;
+    };
+
+    w.actionSpeichern->trigger();
+    QVERIFY(record_until_cut());
+    let_event_loop_turn();
+    QVERIFY(w.label_status->text().startsWith(note));
+    QVERIFY(QFile(QStringLiteral("vardel_log.txt")).size() <= 500 + record.size());
+    QCOMPARE(debug_lines_containing(w, note), 1);
+    // Cut again while the same recording runs: said no more.
+    QVERIFY(record_until_cut());
+    let_event_loop_turn();
+    QCOMPARE(debug_lines_containing(w, note), 1);
+    // A new recording is told anew.
+    w.actionSpeichern->trigger();
+    w.actionSpeichern->trigger();
+    QVERIFY(record_until_cut());
+    let_event_loop_turn();
+    QCOMPARE(debug_lines_containing(w, note), 2);
+    QVERIFY(w.record);
+}

@@ -82,17 +82,21 @@ void tst_alertrules::rules_data()
     QTest::newRow("short dip starts the hold anew")
         << QStringList{"rx -95", "tick 5", "rx -89", "tick 1", "rx -95", "tick 10"}
         << QStringList{"16 rx alert"};
-    QTest::newRow("back only 3 dB above the limit")
-        << QStringList{"rx -95", "tick 10", "rx -88", "tick 5", "rx -87", "tick 1", "tick 20"}
-        << QStringList{"10 rx alert", "16 rx back"};
+    QTest::newRow("back only 3 dB above the limit, held for the hold time")
+        << QStringList{"rx -95", "tick 10", "rx -88", "tick 5", "rx -87", "tick 9", "tick 20"}
+        << QStringList{"10 rx alert", "25 rx back"};
+    QTest::newRow("a dip or the hysteresis starts the back hold anew")
+        << QStringList{"rx -95", "tick 10", "rx -80", "tick 5", "rx -95", "tick 1",
+                       "rx -80", "tick 3",  "rx -88", "tick 1", "rx -80", "tick 10"}
+        << QStringList{"10 rx alert", "30 rx back"};
     QTest::newRow("once in five minutes, back not held back")
-        << QStringList{"rx -95",   "tick 10", "rx -80", "tick 1", "rx -95",
-                       "tick 298", "tick 1",  "rx -80", "tick 1"}
-        << QStringList{"10 rx alert", "11 rx back", "310 rx alert", "311 rx back"};
+        << QStringList{"rx -95",   "tick 10", "rx -80", "tick 10", "rx -95",
+                       "tick 289", "tick 1",  "rx -80", "tick 10"}
+        << QStringList{"10 rx alert", "20 rx back", "310 rx alert", "320 rx back"};
     QTest::newRow("limited alert that ends unseen has no back")
-        << QStringList{"rx -95", "tick 10",  "rx -80", "tick 1",
+        << QStringList{"rx -95", "tick 10",  "rx -80", "tick 10",
                        "rx -95", "tick 100", "rx -80", "tick 300"}
-        << QStringList{"10 rx alert", "11 rx back"};
+        << QStringList{"10 rx alert", "20 rx back"};
     QTest::newRow("GPS without position")
         << QStringList{"gps 1 8", "tick 5", "gps 0 0", "tick 12", "gps 1 5", "tick 1"}
         << QStringList{"15 gps alert", "18 gps back"};
@@ -136,7 +140,8 @@ void tst_alertrules::texts()
     for (int n = 0; n < 4; ++n)
         alerts += rules.tick();
     rules.rx_level(-50);
-    alerts += rules.tick();
+    for (int n = 0; n < 4; ++n) // back once held as long
+        alerts += rules.tick();
     QCOMPARE(alerts.size(), 2);
     QCOMPARE(alerts.at(0).text, QStringLiteral("Signal unter -85 dBm seit 4 s"));
     QVERIFY(!alerts.at(0).back);

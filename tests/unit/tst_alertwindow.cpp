@@ -71,9 +71,9 @@ void tst_alertwindow::low_signal_data()
     QTest::newRow("own limit") << QByteArray("alert_hold = 2\nalert_below = -100\n") << true
                                << QStringList{};
     QTest::newRow("limit follows the bands")
-        << QByteArray("alert_hold = 2\nbar_1_2 = -94\n") << true
-        << QStringList{"Warnung: Signal unter -94 dBm seit 2 s",
-                       "Entwarnung: Signal wieder über -91 dBm"};
+        << QByteArray("alert_hold = 2\nbar_1_2 = -89\n") << true
+        << QStringList{"Warnung: Signal unter -89 dBm seit 2 s",
+                       "Entwarnung: Signal wieder über -86 dBm"};
     QTest::newRow("alerts = no") << QByteArray("alert_hold = 2\nalerts = no\n") << true
                                  << QStringList{};
     QTest::newRow("menu entry off") << QByteArray("alert_hold = 2\n") << false << QStringList{};
@@ -110,6 +110,9 @@ void tst_alertwindow::low_signal()
     feed(w, "GPTXT,MGSTA,-88,x,35");
     ticks(w, 3);
     feed(w, "GPTXT,MGSTA,-60,x,35");
+    ticks(w, 1);
+    // Back only once the level held for alert_hold seconds too.
+    QCOMPARE(alert_lines(w), expected.mid(0, 1));
     ticks(w, 1);
     QCOMPARE(alert_lines(w), expected);
     QCOMPARE(w.tray_icon->toolTip(), QStringLiteral("Tessaro Vardel\n-60 dBm, LTE, vor 0 s"));

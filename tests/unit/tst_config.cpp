@@ -164,6 +164,12 @@ void tst_config::keys_data()
                                  << "history" << QVariant("no");
     QTest::newRow("history default") << "history_days = 3"
                                      << "history" << QVariant("yes");
+    QTest::newRow("log limit default") << ""
+                                       << "log_limit_kb" << QVariant(200);
+    QTest::newRow("log limit") << "log_limit_kb = 1048576"
+                               << "log_limit_kb" << QVariant(1048576);
+    QTest::newRow("log limit out of range keeps default") << "log_limit_kb = 1048577"
+                                                          << "log_limit_kb" << QVariant(200);
 }
 
 void tst_config::keys()
@@ -193,6 +199,7 @@ void tst_config::keys()
         {"history_address", history_address()},
         {"history_days", history_days},
         {"history", history_store},
+        {"log_limit_kb", log_limit_kb},
     };
     QVERIFY2(values.contains(name), qPrintable(name));
     QCOMPARE(values.value(name).toString(), expected.toString());

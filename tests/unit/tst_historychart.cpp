@@ -3,6 +3,7 @@
 // drawn offscreen over such a store.
 #include "app/settings.h"
 #include "chart/historywindow.h"
+#include "chart/timeticks.h"
 #include "decode/coordinates.h"
 #include "history/chartquery.h"
 #include "history/database.h"
@@ -17,6 +18,8 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -154,14 +157,94 @@ private slots:
     void decimation_data();
     void decimation();
     void aggregates_with_live_tail();
+    void view_start_data();
+    void view_start();
+    void event_near_pointer();
+    void time_ticks_data();
+    void time_ticks();
 
     void window_spans_gaps_bands_and_marks();
     void window_routers();
     void window_click_opens_map();
     void window_messages_data();
     void window_messages();
+    void window_with_little_data();
     void opened_once_from_menu_and_diagram();
 };
+
+void tst_historychart::view_start_data()
+{
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("expected");
+    const qint64 to = 1000 * day;
+    // The view asked for: 7 days up to `to`.
+    QTest::newRow("nothing stored: the span") << qint64(-1) << to - 7 * day;
+    QTest::newRow("data older than the span") << to - 8 * day << to - 7 * day;
+    QTest::newRow("five minutes of data: from just before them")
+        << to - 5 * minute << to - 5 * minute - 6 * second;
+    QTest::newRow("a few seconds: at least a second before")
+        << to - 10 * second << to - 11 * second;
+    QTest::newRow("view wholly before the data keeps its span") << to + minute << to - 7 * day;
+}
+
+void tst_historychart::view_start()
+{
+    QFETCH(qint64, first);
+    QFETCH(qint64, expected);
+    const qint64 to = 1000 * day;
+    const std::optional<qint64> known = first < 0 ? std::nullopt : std::optional<qint64>(first);
+    QCOMPARE(history::view_start(to, 7 * day, known), expected);
+}
+
+void tst_historychart::event_near_pointer()
+{
+    const QList<Event> events = {
+        {"r", 10 * second, QString::fromLatin1(event_connection_lost), ""},
+        {"r", 20 * second, QString::fromLatin1(event_connection_back), ""}};
+    QCOMPARE(history::event_near(events, 16 * second, 5 * second)->t_ms, 20 * second);
+    QCOMPARE(history::event_near(events, 14 * second, 5 * second)->t_ms, 10 * second);
+    QVERIFY(!history::event_near(events, 30 * second, 5 * second));
+    QVERIFY(!history::event_near({}, 0, day));
+}
+
+void tst_historychart::time_ticks_data()
+{
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<qint64>("span");
+    QTest::addColumn<int>("max_ticks");
+    QTest::addColumn<QStringList>("labels");
+    const QDateTime odd(QDate(2026, 12, 6), QTime(13, 17, 23));
+    QTest::newRow("7 days by days")
+        << odd << 7 * day << 8
+        << QStringList{"07.12.", "08.12.", "09.12.", "10.12.", "11.12.", "12.12.", "13.12."};
+    QTest::newRow("7 days on a narrow chart: every second day")
+        << odd << 7 * day << 5 << QStringList{"07.12.", "09.12.", "11.12.", "13.12."};
+    QTest::newRow("1 hour by 10 minutes")
+        << odd << 60 * minute << 8
+        << QStringList{"13:20", "13:30", "13:40", "13:50", "14:00", "14:10"};
+    QTest::newRow("5 minutes by minutes")
+        << odd << 5 * minute << 6 << QStringList{"13:18", "13:19", "13:20", "13:21", "13:22"};
+    QTest::newRow("24 hours by 6 hours with the day")
+        << odd << 26 * 60 * minute << 6
+        << QStringList{"06.12. 18:00", "07.12. 00:00", "07.12. 06:00", "07.12. 12:00"};
+    QTest::newRow("1 year by quarters")
+        << odd << 365 * day << 5 << QStringList{"01.2027", "04.2027", "07.2027", "10.2027"};
+}
+
+void tst_historychart::time_ticks()
+{
+    QFETCH(QDateTime, from);
+    QFETCH(qint64, span);
+    QFETCH(int, max_ticks);
+    QFETCH(QStringList, labels);
+    const qint64 start = from.toMSecsSinceEpoch();
+    QStringList seen;
+    for (const TimeTick &tick : ::time_ticks(start, start + span, max_ticks)) {
+        QVERIFY(tick.t_ms >= start && tick.t_ms <= start + span);
+        seen << tick.label;
+    }
+    QCOMPARE(seen, labels);
+}
 
 void tst_historychart::aggregates_choice_data()
 {
@@ -540,6 +623,54 @@ void tst_historychart::window_messages()
     QTRY_VERIFY2(window.message_label()->text().contains(says),
                  qPrintable(window.message_label()->text()));
     QCOMPARE(QFileInfo::exists(name), file);
+}
+
+void tst_historychart::window_with_little_data()
+{
+    ScratchDir scratch;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QString file = scratch.file(QStringLiteral("vardel_history.sqlite"));
+    const qint64 start = now - now % second - 5 * minute;
+    {
+        Store store(file);
+        for (qint64 t = start; t <= now; t += second)
+            store.reading(QStringLiteral("bus 1"), t, -70.0, {}, {}, 100, 70000);
+        store.event(QStringLiteral("bus 1"), now - 2 * minute, event_connection_lost);
+        store.commit();
+    }
+    HistoryWindow window(source_for(file));
+    window.resize(1000, 700);
+    window.show();
+    QSignalSpy drawn(&window, &HistoryWindow::drawn);
+    QVERIFY(drawn.wait(5000));
+
+    // 7 days of which five minutes hold data: the view starts at them.
+    window.choose_span(3);
+    QTRY_VERIFY(window.shown().request.from_ms > now - 6 * minute && !window.busy());
+    QVERIFY(window.view_note()->text().startsWith(QStringLiteral("Daten ab ")));
+    // The traffic of the five minutes is drawn, readings and events apart.
+    int traffic_points = 0;
+    for (QAbstractSeries *series : window.segment_series())
+        if (series->chart() == window.traffic_chart())
+            traffic_points += line_points(series);
+    QVERIFY(traffic_points > 2);
+    QCOMPARE(window.event_series().size(), 1);
+    QVERIFY(window.event_series().first()->name().startsWith(QStringLiteral("Ereignis ")));
+    QVERIFY(window.rx_chart()->legend()->isVisible());
+    QStringList legend;
+    for (QLegendMarker *marker : window.rx_chart()->legend()->markers())
+        if (marker->isVisible())
+            legend << marker->label();
+    QCOMPARE(legend.size(), 1);
+    QVERIFY(legend.first().startsWith(QStringLiteral("Ereignis")));
+
+    // Dragged far into the past: the charts say that there is nothing.
+    window.choose_span(0);
+    QTRY_VERIFY(!window.busy());
+    drawn.clear();
+    window.pan_by(5000);
+    QTRY_VERIFY(window.shown().request.to_ms < start && !window.busy());
+    QCOMPARE(window.view_note()->text(), QStringLiteral("Keine Daten in diesem Zeitraum"));
 }
 
 void tst_historychart::opened_once_from_menu_and_diagram()

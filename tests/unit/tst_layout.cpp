@@ -121,6 +121,8 @@ void tst_layout::about_box_holds_its_texts()
         QVERIFY(!widget->geometry().intersects(buttons->geometry()));
     }
     QCOMPARE(texts, 2); // the title and the link
+    // Room for the window title beside the title bar's buttons.
+    QVERIFY(box->width() >= box->fontMetrics().horizontalAdvance(box->windowTitle()) + 150);
     box->accept();
 }
 
