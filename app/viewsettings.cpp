@@ -43,6 +43,7 @@ void vardel::fit_panels(const QRect &available)
     const auto measure = [this] {
         panel_scroll->follow_panels();
         Ui_Form::centralWidget->layout()->invalidate();
+        Ui_Form::centralWidget->updateGeometry(); // drops the main layout's cached hint
         layout()->invalidate();
         layout()->activate();
     };
