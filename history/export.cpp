@@ -354,6 +354,8 @@ public:
             // The time is written as a date and time, not as milliseconds.
             out.put(qstrcmp(all[i].name, "t_ms") == 0 ? "time" : all[i].name);
         }
+        // Which rows a line comes from: second, minute or hour.
+        out.put(",resolution");
         out.put('\n');
         for (qsizetype i = 0; i < all.size(); ++i)
             texts.emplace_back(csv_field);
@@ -385,6 +387,8 @@ public:
                 break;
             }
         }
+        out.put(',');
+        out.put(query.value(int(all.size())).toString().toLatin1().constData());
         out.put('\n');
     }
     void end() override {}
@@ -639,6 +643,46 @@ private:
     EscapedText state_text{xml_text};
 };
 
+// The readings, and before a router's first reading its minute rows, and
+// before its first minute row its hour rows: the per-second rows are kept
+// for days, the aggregates far longer. Each part names its rows in a last
+// column ("second", "minute", "hour"); an aggregate stands in for a reading
+// with its mean level, its position and its bytes. In (router, time) order,
+// which each part's key gives, so the parts are merged, not sorted.
+QString export_sql(const QStringList &columns, const QStringList &where)
+{
+    QStringList aggregate_columns;
+    for (const QString &name : columns) {
+        if (name == QLatin1String("rx_level"))
+            aggregate_columns << QStringLiteral("rx_mean");
+        else if (name == QLatin1String("router") || name == QLatin1String("t_ms")
+                 || name == QLatin1String("lat") || name == QLatin1String("lon")
+                 || name == QLatin1String("up_bytes") || name == QLatin1String("down_bytes"))
+            aggregate_columns << name;
+        else
+            aggregate_columns << QStringLiteral("NULL");
+    }
+    const QString conditions =
+        where.isEmpty() ? QStringLiteral("1 = 1") : where.join(QStringLiteral(" AND "));
+    const QString first_of =
+        QStringLiteral("(SELECT MIN(f.t_ms) FROM %1 f WHERE f.router = %2.router)");
+    // Far beyond any time: a router without finer rows keeps all coarser ones.
+    const QString never = QStringLiteral("9223372036854775807");
+    const QString readings = QLatin1String(readings_table);
+    const QString minutes = QLatin1String(minutes_table);
+    const QString hours = QLatin1String(hours_table);
+    return QStringLiteral("SELECT %1, 'second' AS resolution FROM %2 WHERE %3 "
+                          "UNION ALL SELECT %4, 'minute' FROM %5 WHERE %3 AND t_ms < "
+                          "COALESCE(%6, %7) "
+                          "UNION ALL SELECT %4, 'hour' FROM %8 WHERE %3 AND t_ms < "
+                          "COALESCE(%9, %10, %7) "
+                          "ORDER BY router, t_ms")
+        .arg(columns.join(QStringLiteral(", ")), readings, conditions,
+             aggregate_columns.join(QStringLiteral(", ")), minutes, first_of.arg(readings, minutes),
+             never, hours, first_of.arg(minutes, hours))
+        .arg(first_of.arg(readings, hours));
+}
+
 std::unique_ptr<Writer> writer_for(ExportFormat format, Out &out, const BandLimits &limits)
 {
     switch (format) {
@@ -685,12 +729,7 @@ ExportOutcome export_readings(const QSqlDatabase &db, const ExportRange &range, 
     }
     if (writer->positions_only())
         where << QStringLiteral("lat IS NOT NULL AND lon IS NOT NULL");
-    QString sql =
-        QStringLiteral("SELECT %1 FROM %2")
-            .arg(writer->columns().join(QStringLiteral(", ")), QLatin1String(readings_table));
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY router, t_ms");
+    const QString sql = export_sql(writer->columns(), where);
 
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -698,8 +737,10 @@ ExportOutcome export_readings(const QSqlDatabase &db, const ExportRange &range, 
         outcome.error = QStringLiteral("Abfrage nicht möglich: ") + query.lastError().text();
         return outcome;
     }
-    for (const QVariant &value : std::as_const(values))
-        query.addBindValue(value);
+    // The same conditions in each of the three parts.
+    for (int part = 0; part < 3; ++part)
+        for (const QVariant &value : std::as_const(values))
+            query.addBindValue(value);
     if (!query.exec()) {
         outcome.error = QStringLiteral("Abfrage fehlgeschlagen: ") + query.lastError().text();
         return outcome;

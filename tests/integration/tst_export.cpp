@@ -237,6 +237,7 @@ private slots:
     void formats_read_by_their_consumers_data();
     void formats_read_by_their_consumers();
     void csv_columns_nulls_and_decimal_points();
+    void older_ranges_from_minute_and_hour_rows();
     void segments_ranges_and_routers_data();
     void segments_ranges_and_routers();
     void kml_colours_follow_configured_bands();
@@ -313,7 +314,7 @@ void tst_export::formats_read_by_their_consumers()
     QCOMPARE(records.size(), 41);
     int named = 0;
     for (const QStringList &record : records) {
-        QCOMPARE(record.size(), 13);
+        QCOMPARE(record.size(), 14); // the reading columns and the resolution
         named += record.first() == router;
     }
     QCOMPARE(named, 20);
@@ -335,13 +336,56 @@ void tst_export::csv_columns_nulls_and_decimal_points()
     QCOMPARE(records.size(), 3);
     QCOMPARE(records[0].join(QLatin1Char(',')),
              QStringLiteral("router,time,rx_level,mode,state,temperature,voltage,up_bytes,"
-                            "down_bytes,lat,lon,satellites,channel"));
+                            "down_bytes,lat,lon,satellites,channel,resolution"));
     QCOMPARE(records[1].join(QLatin1Char(',')),
              QStringLiteral("r,2025-12-13T00:00:00.000Z,-60.5,LTE,registered,41.25,12.5,100,2000,"
-                            "47.25,-8.5,7,udp"));
+                            "47.25,-8.5,7,udp,second"));
     // Nothing arrived but the key: every other field is empty, not 0.
     QCOMPARE(records[2].join(QLatin1Char(',')),
-             QStringLiteral("r,2025-12-13T00:00:01.500Z,,,,,,,,,,,"));
+             QStringLiteral("r,2025-12-13T00:00:01.500Z,,,,,,,,,,,,second"));
+}
+
+void tst_export::older_ranges_from_minute_and_hour_rows()
+{
+    const QString db = path(QStringLiteral("rows.sqlite"));
+    QVERIFY(fill(db, {reading(QStringLiteral("r"), 7200), reading(QStringLiteral("r"), 7201)}));
+    {
+        // Hour rows before the first minute row, minute rows before the first
+        // reading; the ones overlapping finer rows are left out.
+        history::DbAddress address;
+        address.file = db;
+        QSqlDatabase store = history::open_database(address, QStringLiteral("tst_export_rows"));
+        const auto add = [&](const char *table, qint64 second) {
+            QSqlQuery insert(store);
+            QVERIFY(insert.prepare(
+                history::upsert_sql(history::Dialect::sqlite, table, history::minute_columns())));
+            for (const QVariant &v : QVariantList{"r", t0 + second * 1000, -90.0, -80.0, -70.0,
+                                                  47.5, 8.5, 6000, 24000, 60})
+                insert.addBindValue(v);
+            QVERIFY(insert.exec());
+        };
+        add(history::hours_table, 0);
+        add(history::hours_table, 3600); // as old as the first minute row: left out
+        add(history::minutes_table, 3600);
+        add(history::minutes_table, 7200); // as old as the first reading: left out
+        store = QSqlDatabase();
+        history::close_database(QStringLiteral("tst_export_rows"));
+    }
+    const Exported out = export_file(db, ExportFormat::csv, path(QStringLiteral("rows.csv")));
+    QVERIFY2(out.ok, qPrintable(out.error));
+    QStringList lines;
+    for (const QStringList &record : parse_csv(out.bytes).mid(1))
+        lines << record.value(1) + QLatin1Char(' ') + record.value(2) + QLatin1Char(' ')
+                     + record.value(3) + QLatin1Char(' ') + record.last();
+    // Aggregates have a mean level but no mode.
+    QCOMPARE(lines, (QStringList{"2025-12-13T00:00:00.000Z -80  hour",
+                                 "2025-12-13T01:00:00.000Z -80  minute",
+                                 "2025-12-13T02:00:00.000Z -60.5 LTE second",
+                                 "2025-12-13T02:00:01.000Z -61.5 LTE second"}));
+    // The map formats take the aggregates' positions too.
+    const Exported gpx = export_file(db, ExportFormat::gpx, path(QStringLiteral("rows.gpx")));
+    QVERIFY2(gpx.ok, qPrintable(gpx.error));
+    QCOMPARE(gpx.rows, qint64(4));
 }
 
 void tst_export::segments_ranges_and_routers_data()
