@@ -23,6 +23,7 @@
 #include <QLineSeries>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace history;
@@ -663,6 +664,19 @@ void tst_historychart::window_with_little_data()
             legend << marker->label();
     QCOMPARE(legend.size(), 1);
     QVERIFY(legend.first().startsWith(QStringLiteral("Ereignis")));
+    // The pointer on the mark names the event and its time.
+    const ChartData &view = window.shown();
+    const QRectF area = window.rx_chart()->plotArea();
+    const double x = area.left()
+                     + double(now - 2 * minute - view.request.from_ms)
+                           / double(view.request.to_ms - view.request.from_ms) * area.width();
+    QWidget *viewport = window.rx_view()->viewport();
+    QTest::mouseMove(viewport, QPoint(int(std::lround(x)), int(area.center().y())));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().startsWith(QStringLiteral("Ereignis ")),
+             qPrintable(QToolTip::text()));
+    QVERIFY(QToolTip::text().contains(QStringLiteral("Verbindung verloren")));
+    QToolTip::hideText();
 
     // Dragged far into the past: the charts say that there is nothing.
     window.choose_span(0);
