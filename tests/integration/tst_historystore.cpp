@@ -105,6 +105,8 @@ private slots:
     void window_rows_and_events();
     void history_off_leaves_no_file();
     void demo_is_not_stored();
+    void router_name_follows_router_change_data();
+    void router_name_follows_router_change();
     void window_reports_unreachable_database();
     void retention();
     void broken_file_set_aside();
@@ -252,6 +254,35 @@ void tst_historystore::demo_is_not_stored()
         kinds << e[0].toString();
     QCOMPARE(kinds, (QStringList{"demo_started", "demo_stopped"}));
     QCOMPARE(db.count("readings"), 0);
+}
+
+void tst_historystore::router_name_follows_router_change_data()
+{
+    QTest::addColumn<QByteArray>("name_line");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("named by its address") << QByteArray() << "127.0.0.9";
+    QTest::newRow("named in config.txt") << QByteArray("router_name = Wagen 7\n") << "Wagen 7";
+}
+
+// The rows after a router change in the dialog carry the new router's name.
+void tst_historystore::router_name_follows_router_change()
+{
+    QFETCH(QByteArray, name_line);
+    QFETCH(QString, after);
+    WindowFixture f("data_input = none\nhistory = yes\ndevice_ip = 127.0.0.8\n" + name_line);
+    QVERIFY(f.is_valid());
+    vardel &w = f.window();
+    QCOMPARE(w.history_router(), name_line.isEmpty() ? QStringLiteral("127.0.0.8") : after);
+    QString router = QStringLiteral("127.0.0.9");
+    w.change_router(router);
+    QCOMPARE(w.history_router(), after);
+    QString mgsta = QStringLiteral("$GPTXT,MGSTA,-70,x,30");
+    w.analyze_msg_new(mgsta);
+    w.history_tick(true);
+    Reader db(f.file("vardel_history.sqlite"));
+    QVERIFY2(db.error.isEmpty(), qPrintable(db.error));
+    QTRY_COMPARE(db.count("readings"), 1);
+    QCOMPARE(db.rows("SELECT router FROM readings")[0][0].toString(), after);
 }
 
 void tst_historystore::history_off_leaves_no_file()
