@@ -93,8 +93,10 @@ void vardel::switch_alerts(bool on)
 
 void vardel::alert_tick()
 {
-    for (const Alert &alert : alert_rules.tick())
-        show_alert(alert);
+    const QList<Alert> due = alert_rules.tick();
+    if (!demo) // the replay's rules are dropped when the demo ends
+        for (const Alert &alert : due)
+            show_alert(alert);
     // Built here rather than per reading: at most once a second, from the
     // labels as the screen shows them.
     screen_batch.show_waiting();

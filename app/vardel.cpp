@@ -119,13 +119,22 @@ void vardel::read_config_file()
         get_config_section(config);
         return;
     }
-    // No file at all is a first start: the connection dialog follows the
-    // message. The log (and what else lives beside the configuration) can be
-    // written before the first save makes the file.
-    const bool first_start = !config.exists();
+    // The log (and what else lives beside the configuration) can be written
+    // before the first save makes the file.
     make_config_folder();
+    check_config = false;
     // The user has to find the file the message is about.
     const QString path = full_path(config.fileName());
+    // No file anywhere is the first start, no error: a welcome step leads to
+    // the connection dialog, whose OK makes the file.
+    if (!config.exists()) {
+        welcome_pending = true;
+        write_debug_window(tr("Erster Start: keine Konfigurationsdatei, Standartkonfiguration "
+                              "wird verwendet")
+                           + '\n' + path);
+        QTimer::singleShot(0, this, &vardel::open_welcome);
+        return;
+    }
     if (!refusal.isEmpty())
         write_debug_window(tr("Fehler: ") + path + QLatin1Char(' ') + refusal);
     const QString line =
@@ -135,12 +144,7 @@ void vardel::read_config_file()
                 tr("Die Konfigurationsdatei konnte nicht geöffnet werden\nEs wird die "
                    "Standartkonfiguration verwendet")
                     + '\n' + path,
-                [this, line, first_start] {
-                    write_debug_window(line);
-                    if (first_start) // once the window is built and the box closed
-                        QTimer::singleShot(0, this, &vardel::open_first_dialog);
-                });
-    check_config = false;
+                [this, line] { write_debug_window(line); });
 }
 
 void vardel::get_config_section(QFile &config)
@@ -177,7 +181,11 @@ void vardel::get_arg(const QStringList &command_args)
 void vardel::quit_event()
 {
     write_settings();
-    QApplication::quit();
+    quitting = true;
+    // QApplication::quit() would first ask every window to close, and the
+    // main window refuses while it can hide in the tray; exit() ends every
+    // running loop, a modal dialog's included, without asking.
+    QApplication::exit(0);
 }
 
 namespace {
@@ -235,7 +243,8 @@ void vardel::show_dr(bool dr_ok)
 void vardel::closeEvent(QCloseEvent *event)
 {
     // Without a tray there is no way back to a hidden window: close for real.
-    if (!tray_icon->isVisible() || !tray_available())
+    // "Beenden" closes for real too.
+    if (quitting || !tray_icon->isVisible() || !tray_available())
         return;
     if (bubble == QLatin1String("yes"))
         tray_icon->showMessage(tr("Vardel"), tr("Programm wird weiterhin ausgeführt"),

@@ -7,8 +7,8 @@
 
 #include "alerts/alertrules.h"
 #include "display/screenbatch.h"
-#include "input/routeraddress.h"
 #include "history/collector.h"
+#include "input/routeraddress.h"
 #include "record/logreader.h"
 
 #include <QAbstractSocket>
@@ -107,6 +107,8 @@ public:
     QTimer *timer_polling = nullptr;
     QProcess *process = nullptr;
     bool demo = false;
+    // Set by "Beenden": a close that follows is not turned into a hide.
+    bool quitting = false;
     QTimer *timer_demo = nullptr;
     // Datei > Demo-Geschwindigkeit: the replay runs this many times faster
     // than demo_rate.
@@ -220,8 +222,10 @@ public:
     QAction *action_autostart = nullptr;
     void build_autostart();
     void switch_autostart(bool on);
-    // A first start without any config.txt opens the connection dialog, so
-    // that the router's address can be entered and saved.
+    // A first start without any config.txt shows the welcome step, then the
+    // connection dialog, whose OK saves the router's address and channel.
+    bool welcome_pending = false;
+    void open_welcome();
     void open_first_dialog();
     // The channel values and the change requests of a connection dialog.
     void prepare_dialog(Dialog &dialog);
@@ -270,6 +274,8 @@ public:
     QAction *action_verlauf = nullptr;
     void build_history_window_action();
     void open_history_window();
+    // During a demo the window says that it shows the stored history.
+    void mark_history_window();
 
     // --- recording and debug output (record/) ---
     void write_log_file(QString &msg);
@@ -309,6 +315,8 @@ public slots:
     void polling_process_started();
     void polling_process_finished(int exit_code, QProcess::ExitStatus status);
     void open_dialog();
+    // The router's address from the dialog (UDP filters by it, TCP connects to it).
+    void change_router(QString &router);
     void change_udp(QString &input, QString &host, int port_u);
     void change_tcp(QString &input, QString &host_tcp, int port_t);
     void change_serial(QString &input, QString &port_s, QString &baudrate);
@@ -337,6 +345,10 @@ private:
     QString store_address;
     QString store_router;
     history::SecondCollector history_second;
+    // What the decoders fill during a demo: never stored.
+    history::Reading demo_reading;
+    // The alert rules as live data left them, back in force when a demo ends.
+    AlertRules live_alert_rules;
     void start_history();
     void stop_history();
     void history_waiting(int readings);

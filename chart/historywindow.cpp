@@ -306,6 +306,24 @@ void HistoryWindow::build_reader()
     reader_thread->start();
 }
 
+void HistoryWindow::set_demo_note(bool demo)
+{
+    if (!demo_note) {
+        if (!demo)
+            return;
+        auto *box = qobject_cast<QBoxLayout *>(layout());
+        if (!box)
+            return;
+        demo_note = new QLabel(tr("Demo Modus: gezeigt wird der gespeicherte Verlauf, nicht "
+                                  "die Wiedergabe der Log-Datei."),
+                               this);
+        demo_note->setObjectName(QStringLiteral("demo_note"));
+        demo_note->setWordWrap(true);
+        box->insertWidget(box->indexOf(pages), demo_note);
+    }
+    demo_note->setVisible(demo);
+}
+
 bool HistoryWindow::shows_message() const
 {
     return pages->currentWidget() == message;

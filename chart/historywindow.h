@@ -72,6 +72,10 @@ public:
     QLabel *view_note() const { return span_note; }
     QTableWidget *totals_table() const { return totals; }
     bool shows_message() const;
+    // A line above the charts while the main window plays a demo: the
+    // replay is not stored, the charts show what is.
+    void set_demo_note(bool demo);
+    QLabel *demo_note_label() const { return demo_note; }
 
     // For the stripes and tests: the series of the band stripes, the data
     // segments and the event marks.
@@ -134,6 +138,7 @@ private:
     QStackedWidget *pages = nullptr;
     QLabel *message = nullptr;
     QLabel *span_note = nullptr;
+    QLabel *demo_note = nullptr;
     QTableWidget *totals = nullptr;
     QChart *rx_chart_ = nullptr;
     QChart *traffic_chart_ = nullptr;

@@ -26,8 +26,15 @@ void vardel::open_history_window()
         source.router = history_router();
         source.raw_days = history_days;
         history_window = new HistoryWindow(source, this);
+        mark_history_window();
     }
     history_window->show();
     history_window->raise();
     history_window->activateWindow();
+}
+
+void vardel::mark_history_window()
+{
+    if (history_window)
+        history_window->set_demo_note(demo);
 }

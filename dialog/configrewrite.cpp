@@ -98,12 +98,42 @@ void set_serial_values(QStringList &lines, const QString &port, const QString &b
     set_values(lines, Channel::serial, port, baud);
 }
 
+void set_router(QStringList &lines, const QString &router)
+{
+    if (router.isNull())
+        return;
+    const QString key = QStringLiteral("device_ip");
+    bool found = false;
+    qsizetype closing = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString &line = lines[i];
+        const bool cr = line.endsWith(QLatin1Char('\r'));
+        const QString text = cr ? line.chopped(1) : line;
+        if (text.startsWith(QLatin1Char('[')))
+            closing = i;
+        if (!text.startsWith(key))
+            continue;
+        const QString changed =
+            key + QStringLiteral(" = ") + router + QLatin1Char(' ') + get_comment(text);
+        line = cr ? changed + QLatin1Char('\r') : changed;
+        found = true;
+    }
+    // Without a line the next start would take the built-in router: the
+    // address the user entered goes in before the section's closing line.
+    if (!found && closing >= 0) {
+        const bool cr = lines[closing].endsWith(QLatin1Char('\r'));
+        lines.insert(closing, key + QStringLiteral(" = ") + router + QLatin1Char(' ')
+                                  + (cr ? QStringLiteral("\r") : QString()));
+    }
+}
+
 QString rewrite_config(const QString &content, Channel channel, const QString &first,
-                       const QString &second)
+                       const QString &second, const QString &router)
 {
     const Pieces pieces = split_config(content);
     QStringList lines = pieces.section.split(QLatin1Char('\n'));
     set_values(lines, channel, first, second);
+    set_router(lines, router);
     return pieces.before + lines.join(QLatin1Char('\n')) + pieces.after;
 }
 
@@ -123,16 +153,18 @@ bool same_value(const QString &saved, const QString &read)
 } // namespace
 
 QList<Difference> read_back(const QString &section, Channel channel, const QString &first,
-                            const QString &second)
+                            const QString &second, const QString &router)
 {
     const Keys keys = keys_of(channel);
     if (!keys.input)
         return {};
-    const QPair<QString, QString> saved[] = {
+    QList<QPair<QString, QString>> saved = {
         {QStringLiteral("data_input"), QLatin1String(keys.input)},
         {QLatin1String(keys.first), first},
         {QLatin1String(keys.second), second},
     };
+    if (!router.isNull())
+        saved.append({QStringLiteral("device_ip"), router});
     QList<Difference> differences;
     for (const QPair<QString, QString> &key : saved) {
         const KeySource read = config_key_source(section, key.first);
@@ -142,7 +174,8 @@ QList<Difference> read_back(const QString &section, Channel channel, const QStri
     return differences;
 }
 
-QString new_config(Channel channel, const QString &first, const QString &second)
+QString new_config(Channel channel, const QString &first, const QString &second,
+                   const QString &router)
 {
     QStringList lines{config_header};
     for (const ConfigLine &line : current_config_lines())
@@ -150,6 +183,7 @@ QString new_config(Channel channel, const QString &first, const QString &second)
                      + line.comment;
     lines << QStringLiteral("[End]") << QString();
     set_values(lines, channel, first, second);
+    set_router(lines, router);
     return lines.join(QLatin1Char('\n'));
 }
 

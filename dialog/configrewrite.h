@@ -37,9 +37,13 @@ void set_tcp_values(QStringList &lines, const QString &host, const QString &port
 void set_serial_values(QStringList &lines, const QString &port, const QString &baud);
 void set_values(QStringList &lines, Channel channel, const QString &first, const QString &second);
 
+// UDP takes only the router's datagrams, so a UDP save also writes the
+// router's address into the device_ip lines when `router` is not null.
+void set_router(QStringList &lines, const QString &router);
+
 // The whole edit: the new file text for the chosen channel and its two values.
 QString rewrite_config(const QString &content, Channel channel, const QString &first,
-                       const QString &second);
+                       const QString &second, const QString &router = QString());
 
 // One of the saved keys that the reader would take otherwise: an indented
 // line or another key holding its name (old_tcp_port) wins over the line the
@@ -54,13 +58,14 @@ struct Difference
 // file and what was saved for the channel; empty when the next start reads
 // exactly that.
 QList<Difference> read_back(const QString &section, Channel channel, const QString &first,
-                            const QString &second);
+                            const QString &second, const QString &router = QString());
 
 // A complete config.txt for a first save, when there is no file yet: the
 // section header, every key the reader knows with the value the program runs
 // with (the settings globals) and a short comment, the chosen channel's two
 // values in place of the running ones, and the closing "[End]" line.
-QString new_config(Channel channel, const QString &first, const QString &second);
+QString new_config(Channel channel, const QString &first, const QString &second,
+                   const QString &router = QString());
 
 // Whether a value can go into a line of the file as it is: no line break or
 // other control character (which would add or break lines), and nothing that

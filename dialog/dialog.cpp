@@ -56,6 +56,7 @@ Dialog::Dialog(QWidget *parent)
     : QDialog(parent)
 {
     setupUi(this);
+    add_router_field();
     udp = false;
     tcp = false;
     serial = false;
@@ -76,41 +77,62 @@ Dialog::Dialog(QWidget *parent)
     connect(BoxBaudRate, &QComboBox::currentIndexChanged, this, &Dialog::enableSave);
 }
 
+void Dialog::add_router_field()
+{
+    // One row more below the UDP port; what lies below moves down.
+    const int row = editUDPPort->y() + 30;
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->y() > editUDPPort->y())
+            child->move(child->x(), child->y() + 30);
+    resize(width(), height() + 30);
+    label_router = new QLabel(tr("Router-Adresse"), this);
+    label_router->setObjectName(QStringLiteral("label_router"));
+    label_router->setGeometry(label_2->x(), row, editUDPHost->x() - label_2->x(), 20);
+    editUDPRouter = new QLineEdit(this);
+    editUDPRouter->setObjectName(QStringLiteral("editUDPRouter"));
+    editUDPRouter->setGeometry(editUDPHost->x(), row, editUDPHost->width(), editUDPHost->height());
+    editUDPRouter->setToolTip(tr("Nur Daten von dieser Adresse werden angenommen"));
+    setTabOrder(editUDPPort, editUDPRouter);
+    connect(editUDPRouter, &QLineEdit::textEdited, this, [this](const QString &text) {
+        editTCPIP->setText(text);
+        enableSave();
+    });
+    connect(editTCPIP, &QLineEdit::textEdited, editUDPRouter, &QLineEdit::setText);
+}
+
 void Dialog::set_data_input(QString &input, QString &host, int port_u, QString &host_tcp,
                             int port_t, QString &port_s, QString &baudrate, bool config)
 {
     config_works = config;
-    const ChannelRow *row = nullptr;
-    for (const ChannelRow &candidate : channel_rows)
-        if (input == QLatin1String(candidate.name))
-            row = &candidate;
-    if (row) {
-        (this->*row->radio)->setChecked(true);
-        switch (row->channel) {
-        case Channel::udp:
-            editUDPHost->setText(host);
-            editUDPPort->setText(QString::number(port_u));
-            break;
-        case Channel::tcp:
-            editTCPIP->setText(host_tcp);
-            editTCPPort->setText(QString::number(port_t));
-            break;
-        case Channel::serial:
-            get_serports();
-            for (int i = 0; i < port_info.size(); ++i) {
-                if (port_info.at(i).portName() == port_s)
-                    BoxSerialPort->setCurrentIndex(i);
-            }
-            get_baudrate();
-            if (const int baud = BaudRateName2.indexOf(baudrate); baud >= 0)
-                BoxBaudRate->setCurrentIndex(baud);
-            break;
-        case Channel::none:
-            break;
+    // Every channel shows the settings in force, not only the one in use: a
+    // switch to another channel starts from what is configured for it.
+    editUDPHost->setText(host);
+    editUDPPort->setText(QString::number(port_u));
+    editTCPIP->setText(host_tcp);
+    editUDPRouter->setText(host_tcp);
+    editTCPPort->setText(QString::number(port_t));
+    configured_port = port_s;
+    configured_baud = baudrate;
+    fill_serial();
+    for (const ChannelRow &row : channel_rows) {
+        if (input == QLatin1String(row.name)) {
+            (this->*row.radio)->setChecked(true);
+            show_channel(row.channel);
         }
-        show_channel(row->channel);
     }
     ButtonSave->setEnabled(false);
+}
+
+void Dialog::fill_serial()
+{
+    get_serports();
+    for (int i = 0; i < port_info.size(); ++i) {
+        if (port_info.at(i).portName() == configured_port)
+            BoxSerialPort->setCurrentIndex(i);
+    }
+    get_baudrate();
+    if (const int baud = BaudRateName2.indexOf(configured_baud); baud >= 0)
+        BoxBaudRate->setCurrentIndex(baud);
 }
 
 void Dialog::show_channel(config_rewrite::Channel channel)
@@ -172,6 +194,8 @@ void Dialog::enable_udp(bool b)
     label_3->setEnabled(b);
     editUDPHost->setEnabled(b);
     editUDPPort->setEnabled(b);
+    label_router->setEnabled(b);
+    editUDPRouter->setEnabled(b);
 }
 
 void Dialog::enable_tcp(bool b)
@@ -192,10 +216,8 @@ void Dialog::select_channel(config_rewrite::Channel channel, bool b)
     if (!b)
         return;
     ButtonSave->setEnabled(true);
-    if (channel == Channel::serial) {
-        get_serports();
-        get_baudrate();
-    }
+    if (channel == Channel::serial)
+        fill_serial(); // the ports present now, the configured one chosen
     show_channel(channel);
 }
 
@@ -225,7 +247,9 @@ QString Dialog::input_problem() const
     };
     QList<Field> fields;
     if (udp)
-        fields = {{editUDPHost, tr("UDP Host"), false}, {editUDPPort, tr("UDP Port"), true}};
+        fields = {{editUDPHost, tr("UDP Host"), false},
+                  {editUDPPort, tr("UDP Port"), true},
+                  {editUDPRouter, tr("UDP Router-Adresse"), false}};
     else if (tcp)
         fields = {{editTCPIP, tr("TCP IP-Adresse"), false}, {editTCPPort, tr("TCP Port"), true}};
     for (const Field &field : std::as_const(fields)) {
@@ -258,9 +282,12 @@ void Dialog::change_settings()
         auto [first, second] = channel_values(channel);
         // Ports are decimal numbers; text that is none gives 0.
         switch (channel) {
-        case Channel::udp:
+        case Channel::udp: {
+            QString router = editUDPRouter->text();
+            emit request_router_change(router);
             emit request_udp_change(input, first, second.toInt(nullptr, 10));
             break;
+        }
         case Channel::tcp:
             emit request_tcp_change(input, first, second.toInt(nullptr, 10));
             break;
@@ -271,6 +298,9 @@ void Dialog::change_settings()
             break;
         }
     }
+    // The next start finds the channel just chosen.
+    if (create_on_ok && !QFileInfo::exists(config_path()))
+        create_config();
     accept();
 }
 
@@ -288,7 +318,8 @@ void Dialog::change_config()
     // such a value is not written at all.
     const Channel channel = selected_channel();
     const QPair<QString, QString> values = channel_values(channel);
-    for (const QString &value : {values.first, values.second}) {
+    const QString router = saved_router();
+    for (const QString &value : {values.first, values.second, router}) {
         if (!config_rewrite::value_fits_config(value)) {
             show_message(this, QMessageBox::Critical, tr("Fehler"),
                          tr("Ungültige Zeichen in den Eingaben\n Änderungen werden nicht "
@@ -300,11 +331,8 @@ void Dialog::change_config()
     // No file yet (a first start): the save makes one that the next start
     // reads, holding every setting the program now runs with.
     if (!QFileInfo::exists(path)) {
-        QString content_new = config_rewrite::new_config(channel, values.first, values.second);
-        if (write_config(content_new)) {
-            created_config() = path;
+        if (create_config())
             report_saved(tr("Die Konfigurationsdatei wurde angelegt\n%1").arg(path));
-        }
         ButtonSave->setEnabled(false);
         return;
     }
@@ -344,7 +372,7 @@ void Dialog::report_saved(const QString &saved)
     const Channel channel = selected_channel();
     const QPair<QString, QString> values = channel_values(channel);
     const QList<config_rewrite::Difference> differences =
-        config_rewrite::read_back(section, channel, values.first, values.second);
+        config_rewrite::read_back(section, channel, values.first, values.second, saved_router());
     if (differences.isEmpty()) {
         show_message(this, QMessageBox::Information, tr("Verbindungsoptionen"), saved);
         return;
@@ -372,7 +400,8 @@ QString Dialog::get_config_section(QFile &config_read)
     const QString content = config_rewrite::decode_config(config_read.readAll());
     const Channel channel = selected_channel();
     const QPair<QString, QString> values = channel_values(channel);
-    return config_rewrite::rewrite_config(content, channel, values.first, values.second);
+    return config_rewrite::rewrite_config(content, channel, values.first, values.second,
+                                          saved_router());
 }
 
 void Dialog::set_udp_values(QStringList &lines)
@@ -410,4 +439,25 @@ bool Dialog::write_config(QString &content_new)
                     "nicht gespeichert")
                      + QLatin1Char('\n') + config_path());
     return false;
+}
+
+QString Dialog::saved_router() const
+{
+    return selected_channel() == Channel::udp ? editUDPRouter->text() : QString();
+}
+
+bool Dialog::create_config()
+{
+    const Channel channel = selected_channel();
+    const QPair<QString, QString> values = channel_values(channel);
+    const QString router = saved_router();
+    for (const QString &value : {values.first, values.second, router})
+        if (!config_rewrite::value_fits_config(value))
+            return false;
+    QString content = config_rewrite::new_config(channel, values.first, values.second, router);
+    if (!write_config(content))
+        return false;
+    created_config() = config_path();
+    emit config_created(config_path());
+    return true;
 }

@@ -30,6 +30,13 @@ public:
     explicit Dialog(QWidget *parent = nullptr);
 
     QList<QSerialPortInfo> port_info;
+    // The router's address in the UDP group: UDP takes only its datagrams.
+    // The same setting (device_ip) as the TCP address, so both fields follow
+    // each other.
+    QLabel *label_router = nullptr;
+    // Set on a first start: OK also makes the configuration file.
+    bool create_on_ok = false;
+    QLineEdit *editUDPRouter = nullptr;
     bool udp = false;
     bool tcp = false;
     bool serial = false;
@@ -60,9 +67,13 @@ public:
     QPair<QString, QString> channel_values(config_rewrite::Channel channel) const;
 
 signals:
+    // Sent before request_udp_change: the router whose datagrams count.
+    void request_router_change(QString &router);
     void request_udp_change(QString &input, QString &host, int port);
     void request_tcp_change(QString &input, QString &host_tcp, int port_t);
     void request_serial_change(QString &input, QString &port_s, QString &baudrate);
+    // The first save made the configuration file at `path`.
+    void config_created(const QString &path);
     // A line for the main window's debug window.
     void debug_line(const QString &text);
 
@@ -83,6 +94,15 @@ private:
     // Sets the channel's flag and enables its widget group, clearing the others.
     void show_channel(config_rewrite::Channel channel);
     void select_channel(config_rewrite::Channel channel, bool b);
+    // The serial port and baud rate in force, chosen whenever the lists are filled.
+    QString configured_port;
+    QString configured_baud;
+    void fill_serial();
+    void add_router_field();
+    // The router address a save writes with the channel: UDP's, else null.
+    QString saved_router() const;
+    // Writes a new config.txt with the chosen channel; true when it is there.
+    bool create_config();
     // After a save: reads the file back as the next start does and shows
     // `saved` when it gives the channel's values, otherwise which line does not.
     void report_saved(const QString &saved);

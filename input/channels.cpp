@@ -85,7 +85,9 @@ void vardel::report_default_channel(const QString &reason)
     show_channel_state(channel_title()
                        + tr(" – nicht geöffnet, bitte unter Einstellungen > "
                             "Verbindungsoptionen wählen"));
-    message_box(QMessageBox::Information, tr("Fehler"), hint);
+    // On a first start the welcome step leads to the dialog anyway.
+    if (!welcome_pending)
+        message_box(QMessageBox::Information, tr("Fehler"), hint);
 }
 
 void vardel::channel_lost(const QString &state)
@@ -317,6 +319,14 @@ void vardel::read_udp()
             break;
         if (!router_address.matches(sender)) {
             const QString name = sender.toString();
+            // Nothing from the router yet: the status line says why no data show.
+            if (!receiving) {
+                const QString state =
+                    channel_title()
+                    + tr(" – Daten von %1 verworfen (Router-Adresse ist %2)").arg(name, device_ip);
+                if (state != channel_state)
+                    show_channel_state(state);
+            }
             if (!udp_rejected_senders.contains(name)
                 && udp_rejected_senders.size() < rejected_senders_kept) {
                 udp_rejected_senders.append(name);

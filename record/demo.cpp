@@ -50,12 +50,25 @@ void vardel::start_demo(bool d)
         return;
     }
 
-    demo = d;
+    if (d && !demo) {
+        // The live second so far is stored before the replay takes over, and
+        // the replay's readings raise no alerts of their own.
+        history_tick(true);
+        live_alert_rules = alert_rules;
+    } else if (!d && demo) {
+        alert_rules = live_alert_rules;
+        alert_rules.set_enabled(action_alerts->isChecked() && alerts != QLatin1String("no"));
+    }
+    // The counters' reset on the way into or out of a demo is shown, not
+    // stored: the replay's scratch reading takes it.
+    demo = demo || d;
     up_new = 0;
     down_new = 0;
     QString zero_up = QStringLiteral("0");
     QString zero_down = QStringLiteral("0");
     set_data_rate(zero_up, zero_down);
+    demo = d;
+    mark_history_window();
 
     if (!d) {
         history_event(history::event_demo_stopped);

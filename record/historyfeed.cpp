@@ -9,6 +9,21 @@
 
 #include <QDateTime>
 
+namespace {
+
+// Events the user causes while a demo runs: they happen for real.
+bool replay_event_kept(const char *kind)
+{
+    for (const char *kept : {history::event_demo_started, history::event_demo_stopped,
+                             history::event_channel_opened, history::event_channel_closed,
+                             history::event_channel_switched, history::event_calibration_reset})
+        if (qstrcmp(kind, kept) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void vardel::start_history()
 {
     history_on = history_store != QLatin1String("no");
@@ -44,6 +59,12 @@ void vardel::stop_history()
 
 history::Reading &vardel::history_now()
 {
+    // A replay is not what the router reports now: the decoders fill a
+    // reading that goes nowhere.
+    if (demo) {
+        demo_reading = history::Reading();
+        return demo_reading;
+    }
     history::Reading done;
     bool finished = false;
     history::Reading &reading =
@@ -52,7 +73,7 @@ history::Reading &vardel::history_now()
         history_thread->put(done);
     if (reading.router.isEmpty()) {
         reading.router = store_router;
-        reading.channel = demo ? QStringLiteral("demo") : data_input;
+        reading.channel = data_input;
     }
     return reading;
 }
@@ -75,12 +96,18 @@ void vardel::history_event(const char *kind, const QString &detail, qint64 t_ms)
 {
     if (!history_thread)
         return;
+    // What the replay's data would raise (stale, fresh, checksum failures)
+    // is no event of the router.
+    if (demo && !replay_event_kept(kind))
+        return;
     history_thread->put_event({store_router, t_ms >= 0 ? t_ms : QDateTime::currentMSecsSinceEpoch(),
                                QLatin1String(kind), detail});
 }
 
 void vardel::count_checksum_failure()
 {
+    if (demo)
+        return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (now - now % 60000 != checksum_minute) {
         history_tick();

@@ -240,6 +240,18 @@ p, li { white-space: pre-wrap; }
 %1
 %2</translation>
     </message>
+    <message>
+        <source>Router-Adresse</source>
+        <translation>Router address</translation>
+    </message>
+    <message>
+        <source>Nur Daten von dieser Adresse werden angenommen</source>
+        <translation>Only data from this address are accepted</translation>
+    </message>
+    <message>
+        <source>UDP Router-Adresse</source>
+        <translation>UDP router address</translation>
+    </message>
 </context>
 <context>
     <name>Form</name>
@@ -765,6 +777,10 @@ p, li { white-space: pre-wrap; }
         <source>Ereignis (Zeit und Art: Zeiger darauf)</source>
         <translation>Event (time and kind: point at it)</translation>
     </message>
+    <message>
+        <source>Demo Modus: gezeigt wird der gespeicherte Verlauf, nicht die Wiedergabe der Log-Datei.</source>
+        <translation>Demo mode: this shows the stored history, not the replay of the log file.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -775,6 +791,33 @@ p, li { white-space: pre-wrap; }
     <message>
         <source>Nein</source>
         <translation>No</translation>
+    </message>
+</context>
+<context>
+    <name>WelcomeDialog</name>
+    <message>
+        <source>Willkommen bei Vardel</source>
+        <translation>Welcome to Vardel</translation>
+    </message>
+    <message>
+        <source>Vardel zeigt, wie Ihr Tessaro-Router empfängt: Signal, Modem, Datenmenge und Position.
+
+Dafür braucht Vardel die Adresse des Routers und den Weg, auf dem er seine Daten sendet: per UDP an diesen Rechner, über eine TCP-Verbindung zum Router oder über eine serielle Schnittstelle. Beides tragen Sie im nächsten Schritt ein; mit OK wird es gespeichert in
+%1
+und der Kanal geöffnet.</source>
+        <translation>Vardel shows how your Tessaro router receives: signal, modem, data volume and position.
+
+For this Vardel needs the router's address and the way it sends its data: by UDP to this computer, over a TCP connection to the router or over a serial port. You enter both in the next step; OK saves them in
+%1
+and opens the channel.</translation>
+    </message>
+    <message>
+        <source>Anzeigen</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>Weiter</source>
+        <translation>Next</translation>
     </message>
 </context>
 <context>
@@ -1588,6 +1631,18 @@ No file was written.</translation>
     <message>
         <source>Aufzeichnung: Datei hat die Größengrenze erreicht, es bleiben die ersten %1 kB (log_limit_kb = %2)</source>
         <translation>Recording: the file has reached its size limit, the first %1 kB are kept (log_limit_kb = %2)</translation>
+    </message>
+    <message>
+        <source>Erster Start: keine Konfigurationsdatei, Standartkonfiguration wird verwendet</source>
+        <translation>First start: no configuration file, the default configuration is used</translation>
+    </message>
+    <message>
+        <source> – Daten von %1 verworfen (Router-Adresse ist %2)</source>
+        <translation> – data from %1 discarded (router address is %2)</translation>
+    </message>
+    <message>
+        <source>Konfigurationsdatei angelegt: %1</source>
+        <translation>Configuration file created: %1</translation>
     </message>
 </context>
 </TS>

@@ -126,8 +126,13 @@ void tst_channels::udp_other_sender_dropped()
     for (int i = 0; i < 3; ++i)
         stranger.writeDatagram(mgsta(-50) + crlf + "$GPTXT,broken*00\r\n", QHostAddress::LocalHost,
                                port);
+    // Only others send: the status line says whose data go and why.
+    QTRY_VERIFY2(w.channel_state.endsWith(QStringLiteral(
+                     " – Daten von 127.0.0.2 verworfen (Router-Adresse ist 127.0.0.1)")),
+                 qPrintable(w.channel_state));
     router.writeDatagram(mgsta(-77) + crlf, QHostAddress::LocalHost, port);
     QTRY_COMPARE(w.label_rx->text(), dbm(-77));
+    QVERIFY(w.channel_state.endsWith(QStringLiteral(" – empfängt")));
     stranger.writeDatagram(mgsta(-50) + crlf, QHostAddress::LocalHost, port);
     router.writeDatagram(mgsta(-78) + crlf, QHostAddress::LocalHost, port);
     QTRY_COMPARE(w.label_rx->text(), dbm(-78));
@@ -196,7 +201,11 @@ void tst_channels::tcp_split_drop_and_reconnect()
     QTRY_VERIFY(occurrences(w, QStringLiteral("TCP Verbindung: ")) >= 3);
 
     // It comes back on the same port and is found again.
-    QVERIFY(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), port));
+    // The port was free a moment ago; taken meanwhile, the test stops at once and says so.
+    QVERIFY2(
+        server.listen(QHostAddress(QStringLiteral("127.0.0.1")), port),
+        qPrintable(
+            QStringLiteral("port %1 taken meanwhile: %2").arg(port).arg(server.errorString())));
     QVERIFY(accepted.wait(15000));
     peer = server.nextPendingConnection();
     peer->write(mgsta(-72) + crlf);

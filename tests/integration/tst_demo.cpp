@@ -322,7 +322,11 @@ void tst_demo::demo_closes_tcp_and_its_waiting_retry()
     QVERIFY(!w.tcp_retry_timer->isActive());
 
     // Off again: the configured channel connects anew.
-    QVERIFY(router.listen(QHostAddress::LocalHost, port));
+    // The port was free a moment ago; taken meanwhile, the test stops at once and says so.
+    QVERIFY2(
+        router.listen(QHostAddress::LocalHost, port),
+        qPrintable(
+            QStringLiteral("port %1 taken meanwhile: %2").arg(port).arg(router.errorString())));
     w.actionDemo->trigger();
     QVERIFY(router.waitForNewConnection(10000));
     QVERIFY(boxes.texts().isEmpty());

@@ -8,17 +8,41 @@
 #include <QMessageBox>
 #include <QNetworkDatagram>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QtTest>
 
 namespace {
 
-// The port is fixed by the router; another test may hold it for a moment.
+// The port is fixed by the router, and a simulator on this machine may hold it
+// on 127.0.0.1: the router of a test is a loopback address of its own, drawn
+// at random so that runs side by side do not meet either.
+QString router_host()
+{
+    static const QString host = QStringLiteral("127.%1.%2.%3")
+                                    .arg(QRandomGenerator::global()->bounded(1, 255))
+                                    .arg(QRandomGenerator::global()->bounded(0, 256))
+                                    .arg(QRandomGenerator::global()->bounded(1, 255));
+    return host;
+}
+
 void bind_router(QUdpSocket &router)
 {
-    bool bound = false;
-    QTRY_VERIFY_WITH_TIMEOUT(bound || (bound = router.bind(QHostAddress::LocalHost, 13181)), 30000);
+    QVERIFY2(router.bind(QHostAddress(router_host()), 13181),
+             qPrintable(QStringLiteral("cannot bind %1 port 13181: %2")
+                            .arg(router_host(), router.errorString())));
+}
+
+QByteArray router_line()
+{
+    return "device_ip = " + router_host().toLatin1() + "\n";
+}
+
+QString sent_note()
+{
+    return QStringLiteral("Kalibrierung zurückgesetzt: Nachricht an %1 gesendet")
+        .arg(router_host());
 }
 
 QMessageBox *open_question(const vardel &w)
@@ -28,9 +52,6 @@ QMessageBox *open_question(const vardel &w)
             return box;
     return nullptr;
 }
-
-const QString sent_note =
-    QStringLiteral("Kalibrierung zurückgesetzt: Nachricht an 127.0.0.1 gesendet");
 
 } // namespace
 
@@ -57,12 +78,13 @@ void tst_dr_reset::button_sends_reset()
     QFETCH(QByteArray, channel);
     QUdpSocket router;
     bind_router(router);
-    QCOMPARE(router.state(), QAbstractSocket::BoundState);
+    if (QTest::currentTestFailed())
+        return;
     QSignalSpy arrived(&router, &QUdpSocket::readyRead);
 
-    WindowFixture f(channel + "device_ip = 127.0.0.1\n");
+    WindowFixture f(channel + router_line());
     vardel &w = f.window();
-    QCOMPARE(device_ip, QStringLiteral("127.0.0.1"));
+    QCOMPARE(device_ip, router_host());
     MessageRecorder &boxes = f.recorder();
     boxes.boxes.clear();
 
@@ -72,7 +94,7 @@ void tst_dr_reset::button_sends_reset()
     QCOMPARE(boxes.boxes.first().icon, QMessageBox::Question);
     QCOMPARE(boxes.boxes.first().title, QStringLiteral("Kalibrierung zurücksetzen"));
     QVERIFY(boxes.boxes.first().text.contains("nicht wiederhergestellt"));
-    QVERIFY(w.label_status->text() != sent_note);
+    QVERIFY(w.label_status->text() != sent_note());
 
     boxes.answer_yes = true;
     w.ButtonDR->click();
@@ -81,16 +103,17 @@ void tst_dr_reset::button_sends_reset()
     QCOMPARE(datagram.data(), QByteArray("ekfreset"));
     QVERIFY(!router.hasPendingDatagrams());
     QCOMPARE(w.dr_udp_socket, nullptr);
-    QCOMPARE(w.label_status->text(), sent_note);
+    QCOMPARE(w.label_status->text(), sent_note());
 }
 
 void tst_dr_reset::question_box()
 {
     QUdpSocket router;
     bind_router(router);
-    QCOMPARE(router.state(), QAbstractSocket::BoundState);
+    if (QTest::currentTestFailed())
+        return;
     QSignalSpy arrived(&router, &QUdpSocket::readyRead);
-    WindowFixture f("data_input = none\ndevice_ip = 127.0.0.1\n", WindowFixture::Boxes::shown);
+    WindowFixture f("data_input = none\n" + router_line(), WindowFixture::Boxes::shown);
     vardel &w = f.window();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

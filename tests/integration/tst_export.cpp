@@ -8,6 +8,7 @@
 #include "history/schema.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -244,6 +245,8 @@ private slots:
     void command_line_data();
     void command_line();
     void command_line_writes_file_whole();
+    void default_store_is_the_windows_data();
+    void default_store_is_the_windows();
 };
 
 void tst_export::formats_read_by_their_consumers_data()
@@ -558,6 +561,10 @@ void tst_export::command_line_writes_file_whole()
     QTemporaryDir work;
     QVERIFY(fill(work.filePath(QStringLiteral("vardel_history.sqlite")),
                  {reading(QStringLiteral("r"), 0), reading(QStringLiteral("r"), 1)}));
+    QFile config(work.filePath(QStringLiteral("config.txt")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[Configuration for Vardel]\n[End]\n");
+    config.close();
     QProcess process;
     process.setWorkingDirectory(work.path());
     process.start(tool(), {QStringLiteral("--format"), QStringLiteral("geojson")});
@@ -580,6 +587,49 @@ void tst_export::command_line_writes_file_whole()
     QCOMPARE(code, 3);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), printed);
+}
+
+void tst_export::default_store_is_the_windows_data()
+{
+    // Where config.txt is (none, the working directory, the user's folder),
+    // its history_db line, and where the store the window writes lies.
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("store");
+    QTest::newRow("no config.txt: the user's folder")
+        << "" << QByteArray() << "xdg/vardel/vardel_history.sqlite";
+    QTest::newRow("config.txt in the user's folder")
+        << "xdg/vardel/config.txt" << QByteArray() << "xdg/vardel/vardel_history.sqlite";
+    QTest::newRow("config.txt in the working directory")
+        << "config.txt" << QByteArray() << "vardel_history.sqlite";
+    QTest::newRow("history_db in config.txt")
+        << "xdg/vardel/config.txt" << QByteArray("history_db = eigene.sqlite\n") << "eigene.sqlite";
+}
+
+// Without --db the tool reads the store that the window writes, found by the
+// same rules.
+void tst_export::default_store_is_the_windows()
+{
+    QFETCH(QString, config);
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, store);
+    QTemporaryDir work;
+    QVERIFY(QDir(work.path()).mkpath(QStringLiteral("xdg/vardel")));
+    if (!config.isEmpty()) {
+        QFile file(work.filePath(config));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Configuration for Vardel]\n" + lines + "[End]\n");
+    }
+    QVERIFY(fill(work.filePath(store), {reading(QStringLiteral("r"), 0)}));
+    QProcess process;
+    process.setWorkingDirectory(work.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("xdg")));
+    process.setProcessEnvironment(env);
+    process.start(tool(), {QStringLiteral("--format"), QStringLiteral("csv")});
+    QVERIFY(process.waitForFinished(60000));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    QCOMPARE(process.readAllStandardOutput().count('\n'), 2); // header and the one reading
 }
 
 QTEST_GUILESS_MAIN(tst_export)

@@ -120,7 +120,11 @@ void tst_faults::tcp_peer_faults()
     w.tcp_connect();
     if (fault == QLatin1String("refuse")) {
         QTRY_COMPARE(occurrences(w, QStringLiteral("TCP Verbindung: ")), 1);
-        QVERIFY(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), port));
+        // The port was free a moment ago; taken meanwhile, the test stops at once and says so.
+        QVERIFY2(
+            server.listen(QHostAddress(QStringLiteral("127.0.0.1")), port),
+            qPrintable(
+                QStringLiteral("port %1 taken meanwhile: %2").arg(port).arg(server.errorString())));
     } else {
         QVERIFY(accepted.wait(10000));
         QTcpSocket *peer = server.nextPendingConnection();

@@ -1,9 +1,12 @@
 // The history store: rows per second and events from a window fed by the
 // simulator over UDP, retention with the clock moved, the spool while a real
 // PostgreSQL server is away, and a broken SQLite file.
+#include "chart/historywindow.h"
+#include "decode/sentence.h"
 #include "history/database.h"
 #include "history/store.h"
 #include "pgserver.h"
+#include "record/logformat.h"
 #include "windowfixture.h"
 
 #include <QDateTime>
@@ -101,6 +104,9 @@ class tst_historystore : public QObject
 private slots:
     void window_rows_and_events();
     void history_off_leaves_no_file();
+    void demo_is_not_stored();
+    void router_name_follows_router_change_data();
+    void router_name_follows_router_change();
     void window_reports_unreachable_database();
     void retention();
     void broken_file_set_aside();
@@ -191,6 +197,92 @@ void tst_historystore::window_rows_and_events()
     }
     QCOMPARE(kinds,
              (QStringList{"channel_opened", "checksum_failures", "channel_closed", "stale"}));
+}
+
+// A replay is no report of the router: no reading of it is stored, and its
+// silences, checksum failures and weak signal raise no event and no alert.
+void tst_historystore::demo_is_not_stored()
+{
+    WindowFixture f("data_input = none\nhistory = yes\ndemo_rate = 60000\nstale_after = 2\n"
+                    "alert_hold = 0\nalert_below = -90\n");
+    QVERIFY(f.is_valid());
+    QByteArray log;
+    for (const QByteArray &body : {QByteArray("GPTXT,MGSTA,-110,1,35"),
+                                   QByteArray("GPGGA,120000.00,4722.6140,N,00832.5020,E,1,07,1.0,"
+                                              "400.0,M,48.0,M,,"),
+                                   QByteArray("GPTXT,MGSMIA,1")})
+        log += log_entry_bytes(QString::fromLatin1(make_sentence(body)));
+    log += "$GPTXT,MGSTA,-70,x,30*00\n"
+           + log_entry_bytes(QString::fromLatin1(make_sentence("GPTXT,MGSMIA,2")));
+    for (const QByteArray &body :
+         {QByteArray("GPTXT,MGSTA,-105,1,35"), QByteArray("GPTXT,MGSMIA,3")})
+        log += log_entry_bytes(QString::fromLatin1(make_sentence(body)));
+    QFile file(f.file("vardel_log.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(log), log.size());
+    file.close();
+
+    vardel &w = f.window();
+    QVERIFY(w.history_thread);
+    w.open_history_window();
+    QLabel *note = w.history_window->demo_note_label();
+    QVERIFY(!note || !note->isVisible());
+    w.actionDemo->trigger();
+    QVERIFY(w.demo);
+    note = w.history_window->demo_note_label();
+    QVERIFY(note && note->isVisible());
+    QVERIFY(note->text().contains("gespeicherte Verlauf"));
+    // Replayed data, a silence that goes stale, then data again.
+    w.run_demo();
+    for (int i = 0; i < 3; ++i)
+        w.silence_tick();
+    QVERIFY(w.no_current_data);
+    w.run_demo();
+    QVERIFY(!w.no_current_data);
+    w.silence_tick();
+    w.actionDemo->trigger();
+    QVERIFY(!w.demo);
+    QVERIFY(!note->isVisible());
+    w.history_tick(true);
+
+    QCOMPARE(debug_lines_containing(w, "Warnung: "), 0);
+    Reader db(f.file("vardel_history.sqlite"));
+    QVERIFY2(db.error.isEmpty(), qPrintable(db.error));
+    QTRY_COMPARE(db.count("events WHERE kind = 'demo_stopped'"), 1);
+    QStringList kinds;
+    for (const QVariantList &e : db.rows("SELECT kind FROM events ORDER BY id"))
+        kinds << e[0].toString();
+    QCOMPARE(kinds, (QStringList{"demo_started", "demo_stopped"}));
+    QCOMPARE(db.count("readings"), 0);
+}
+
+void tst_historystore::router_name_follows_router_change_data()
+{
+    QTest::addColumn<QByteArray>("name_line");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("named by its address") << QByteArray() << "127.0.0.9";
+    QTest::newRow("named in config.txt") << QByteArray("router_name = Wagen 7\n") << "Wagen 7";
+}
+
+// The rows after a router change in the dialog carry the new router's name.
+void tst_historystore::router_name_follows_router_change()
+{
+    QFETCH(QByteArray, name_line);
+    QFETCH(QString, after);
+    WindowFixture f("data_input = none\nhistory = yes\ndevice_ip = 127.0.0.8\n" + name_line);
+    QVERIFY(f.is_valid());
+    vardel &w = f.window();
+    QCOMPARE(w.history_router(), name_line.isEmpty() ? QStringLiteral("127.0.0.8") : after);
+    QString router = QStringLiteral("127.0.0.9");
+    w.change_router(router);
+    QCOMPARE(w.history_router(), after);
+    QString mgsta = QStringLiteral("$GPTXT,MGSTA,-70,x,30");
+    w.analyze_msg_new(mgsta);
+    w.history_tick(true);
+    Reader db(f.file("vardel_history.sqlite"));
+    QVERIFY2(db.error.isEmpty(), qPrintable(db.error));
+    QTRY_COMPARE(db.count("readings"), 1);
+    QCOMPARE(db.rows("SELECT router FROM readings")[0][0].toString(), after);
 }
 
 void tst_historystore::history_off_leaves_no_file()

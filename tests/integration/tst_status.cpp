@@ -5,6 +5,7 @@
 #include "decode/sentence.h"
 #include "windowfixture.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -202,6 +203,17 @@ void tst_status::default_channel_without_config_points_to_dialog()
     QVERIFY2(w.channel_state.endsWith(QStringLiteral("bitte unter Einstellungen > "
                                                      "Verbindungsoptionen wählen")),
              qPrintable(w.channel_state));
+    QVERIFY(w.channel_state.startsWith(QStringLiteral("UDP 192.0.2.1:13179")));
+    // On a first start the welcome step leads to the dialog: no box on top.
+    QVERIFY(fixture->recorder().texts().isEmpty());
+    QVERIFY(w.welcome_pending);
+
+    // A config.txt that cannot be read: the box says where to choose.
+    fixture.reset(); // the scratch directories do not overlap
+    fixture = std::make_unique<WindowFixture>(WindowFixture::no_config);
+    QVERIFY(QDir().mkpath(fixture->file("config.txt")));
+    ip = QStringLiteral("192.0.2.1");
+    fixture->window();
     const QStringList texts = fixture->recorder().texts();
     QCOMPARE(texts.filter(QStringLiteral("Verbindungsoptionen")).size(), 1);
     QVERIFY(texts.filter(QStringLiteral("Verbindungsoptionen"))

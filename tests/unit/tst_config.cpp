@@ -218,6 +218,9 @@ void tst_config::window_reports_missing_file()
 {
     WindowFixture f(WindowFixture::no_config);
     data_input = QStringLiteral("none"); // keep the test off the network
+    // A config.txt that is there but cannot be read (a first start, with
+    // none at all, asks no box: tst_install).
+    QVERIFY(QDir().mkpath(f.file("xdg/vardel/config.txt")));
     vardel &w = f.window();
     // The specified text first, then where the file was looked for: with
     // none in the working directory, the user's configuration folder.

@@ -32,6 +32,7 @@ private slots:
     void save_enabling();
     void ok_requests_data();
     void ok_requests();
+    void router_field();
     void save_rewrites_file();
     void save_creates_missing_file();
     void save_refused_data();
@@ -49,6 +50,8 @@ struct Requests
     QStringList seen;
     explicit Requests(Dialog &d)
     {
+        QObject::connect(&d, &Dialog::request_router_change, &d,
+                         [this](QString &router) { seen << "router " + router; });
         QObject::connect(&d, &Dialog::request_udp_change, &d,
                          [this](QString &in, QString &host, int port) {
                              seen << in + ' ' + host + ' ' + QString::number(port);
@@ -191,23 +194,24 @@ void tst_dialog::filled_per_channel_data()
     QTest::addColumn<QString>("checked");
     QTest::addColumn<QString>("enabled");    // udp tcp serial groups
     QTest::addColumn<QStringList>("fields"); // UDP host, port, TCP host, port
+    // Every channel's fields hold the settings in force, whichever is in use.
+    const QStringList configured{"127.0.0.2", "4711", "10.1.2.3", "4712"};
     QTest::newRow("udp") << "udp"
                          << "100"
                          << "radioButtonUDP"
-                         << "100" << QStringList{"127.0.0.2", "4711", "0.0.0.0", "13179"};
+                         << "100" << configured;
     QTest::newRow("tcp") << "tcp"
                          << "010"
                          << "radioButtonTCP"
-                         << "010" << QStringList{"0.0.0.0", "13179", "10.1.2.3", "4712"};
+                         << "010" << configured;
     QTest::newRow("serial") << "serial"
                             << "001"
                             << "radioButtonSerial"
-                            << "001" << QStringList{"0.0.0.0", "13179", "0.0.0.0", "13179"};
-    QTest::newRow("unknown channel")
-        << "UDP"
-        << "000"
-        << "radioButtonSerial"
-        << "111" << QStringList{"0.0.0.0", "13179", "0.0.0.0", "13179"};
+                            << "001" << configured;
+    QTest::newRow("unknown channel") << "UDP"
+                                     << "000"
+                                     << "radioButtonSerial"
+                                     << "111" << configured;
 }
 
 void tst_dialog::filled_per_channel()
@@ -231,10 +235,7 @@ void tst_dialog::filled_per_channel()
                           d.editTCPPort->text()}),
              fields);
     QVERIFY(!d.ButtonSave->isEnabled());
-    if (input != QLatin1String("serial")) {
-        QCOMPARE(d.BoxSerialPort->count(), 0);
-        QCOMPARE(d.BoxBaudRate->count(), 0);
-    }
+    QCOMPARE(d.BoxBaudRate->currentText(), QStringLiteral("115200"));
 }
 
 void tst_dialog::serial_lists()
@@ -257,14 +258,15 @@ void tst_dialog::serial_lists()
     QCOMPARE(d.BoxSerialPort->currentText(), port);
     QCOMPARE(d.BoxBaudRate->currentText(), QStringLiteral("50"));
 
-    // Clicking the serial button twice lists everything once, first selected.
+    // Clicking the serial button twice lists everything once, the configured
+    // port chosen again (an unknown baud rate leaves the first).
     d.radioButtonSerial->click();
     d.radioButtonSerial->click();
     QCOMPARE(d.BoxSerialPort->count(), present.size());
     QCOMPARE(d.BoxBaudRate->count(), 22);
     QCOMPARE(d.BoxBaudRate->itemText(21), QStringLiteral("256000"));
     QCOMPARE(d.BoxBaudRate->currentIndex(), 0);
-    QCOMPARE(d.BoxSerialPort->currentIndex(), present.isEmpty() ? -1 : 0);
+    QCOMPARE(d.BoxSerialPort->currentText(), port);
 }
 
 void tst_dialog::save_enabling()
@@ -314,14 +316,29 @@ void tst_dialog::ok_requests_data()
     QTest::addColumn<QString>("tcp_port");
     QTest::addColumn<QStringList>("requests");
     QTest::addColumn<QString>("box"); // a refusal keeps the dialog open
-    QTest::newRow("udp unchanged") << "udp"
-                                   << ""
-                                   << ""
-                                   << "" << QStringList{"udp 127.0.0.2 4711"} << "";
-    QTest::newRow("udp host name") << "udp"
-                                   << "localhost"
-                                   << ""
-                                   << "" << QStringList{"udp localhost 4711"} << "";
+    // UDP takes the router's address too (device_ip, shown in both groups).
+    QTest::newRow("udp unchanged")
+        << "udp"
+        << ""
+        << ""
+        << "" << QStringList{"router 10.1.2.3", "udp 127.0.0.2 4711"} << "";
+    QTest::newRow("udp host name")
+        << "udp"
+        << "localhost"
+        << ""
+        << "" << QStringList{"router 10.1.2.3", "udp localhost 4711"} << "";
+    QTest::newRow("udp router address")
+        << "udp"
+        << "router:10.9.8.7"
+        << ""
+        << "" << QStringList{"router 10.9.8.7", "udp 127.0.0.2 4711"} << "";
+    QTest::newRow("udp router address refused")
+        << "udp"
+        << "router:10.9.8.256"
+        << ""
+        << "" << QStringList()
+        << "Ungültige Adresse im Feld „UDP Router-Adresse“: 10.9.8.256\n Änderungen werden nicht "
+           "übernommen";
     QTest::newRow("udp letters refused") << "udp"
                                          << ""
                                          << "abc"
@@ -367,6 +384,28 @@ void tst_dialog::ok_requests_data()
                                          << "2" << QStringList() << "";
 }
 
+// The router's address is one setting in two groups: filled from device_ip,
+// an edit in either shows in the other, and it belongs to the UDP group.
+void tst_dialog::router_field()
+{
+    Dialog d;
+    fill(d, QStringLiteral("udp"));
+    QCOMPARE(d.editUDPRouter->text(), QStringLiteral("10.1.2.3"));
+    QCOMPARE(d.label_router->text(), QStringLiteral("Router-Adresse"));
+    QVERIFY(d.editUDPRouter->isEnabled());
+    QTest::keyClicks(d.editUDPRouter, QStringLiteral("4"));
+    QCOMPARE(d.editTCPIP->text(), QStringLiteral("10.1.2.34"));
+    QVERIFY(d.ButtonSave->isEnabled());
+    d.radioButtonTCP->click();
+    QVERIFY(!d.editUDPRouter->isEnabled());
+    QTest::keyClick(d.editTCPIP, Qt::Key_Backspace);
+    QCOMPARE(d.editUDPRouter->text(), QStringLiteral("10.1.2.3"));
+    // Its row lies below the UDP port, above the TCP group.
+    QVERIFY(d.editUDPRouter->y() > d.editUDPPort->y());
+    QVERIFY(d.editUDPRouter->geometry().bottom() < d.radioButtonTCP->y());
+    QVERIFY(d.buttonBox->geometry().bottom() < d.height());
+}
+
 void tst_dialog::ok_requests()
 {
     QFETCH(QString, input);
@@ -379,7 +418,9 @@ void tst_dialog::ok_requests()
     Dialog d;
     fill(d, input);
     Requests seen(d);
-    if (!host.isEmpty())
+    if (host.startsWith(QLatin1String("router:")))
+        d.editUDPRouter->setText(host.mid(7));
+    else if (!host.isEmpty())
         (input == QLatin1String("udp") ? d.editUDPHost : d.editTCPIP)->setText(host);
     if (!udp_port.isEmpty())
         d.editUDPPort->setText(udp_port);
@@ -420,7 +461,7 @@ void tst_dialog::save_rewrites_file()
                                                          "data_input = udp # Kanal\r\n"
                                                          "udp_ip = 127.0.0.1 \r\n"
                                                          "udp_port = 08080 # Port\r\n"
-                                                         "device_ip = 192.168.1.3\r\n"
+                                                         "device_ip = 10.1.2.3 \r\n"
                                                          "[End]\r\n"
                                                          "tail \xfc\r\n"));
     QCOMPARE(files_in(wd), QStringList{"config.txt"});

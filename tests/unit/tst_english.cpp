@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -215,6 +216,7 @@ void tst_english::windows_speak_english()
 void tst_english::message_boxes_speak_english()
 {
     WindowFixture fixture(WindowFixture::no_config);
+    QVERIFY(QDir().mkpath(fixture.file("config.txt"))); // there, but no file to read
     fixture.window();
     const QStringList texts = fixture.recorder().texts();
     QVERIFY(!texts.isEmpty());

@@ -7,12 +7,16 @@
 #include "app/paths.h"
 #include "app/pictures.h"
 #include "dialog/dialog.h"
+#include "dialog/welcome.h"
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QTextBrowser>
+#include <QUdpSocket>
 #include <QtTest>
 
 namespace {
@@ -107,7 +111,7 @@ void tst_install::config_location()
     data_input = QStringLiteral("none"); // without a file, keep the test off the network
     f.window();
     QCOMPARE(udp_port, in_working_directory ? 1111 : in_user_folder ? 2222 : 13179);
-    QCOMPARE(f.recorder().boxes.size(), in_working_directory || in_user_folder ? 0 : 1);
+    QCOMPARE(f.recorder().boxes.size(), 0); // none on a first start either
     QString sentence = QStringLiteral("$GPTXT,01,01,02,MGSMIA*00\n");
     f.window().write_log_file(sentence);
     QVERIFY(QFile::exists(QFileInfo(path).absolutePath() + "/vardel_log.txt"));
@@ -137,22 +141,51 @@ void tst_install::runtime_files_found()
 void tst_install::first_start_opens_dialog_and_saves_in_user_folder()
 {
     WindowFixture f(WindowFixture::no_config);
-    data_input = QStringLiteral("none"); // keep the test off the network
+    // The built-in UDP address, which is no address of this machine.
+    ip = QStringLiteral("192.0.2.1");
     vardel &w = f.window();
     const QString path = f.file("xdg/vardel/config.txt");
-    QCOMPARE(f.recorder().texts(),
-             QStringList{"Die Konfigurationsdatei konnte nicht geöffnet werden\nEs wird die "
-                         "Standartkonfiguration verwendet\n"
-                         + path});
-    // After the message, once start-up is done, the dialog asks for the router.
+    // No configuration anywhere is no error: no box, one welcome step.
+    QVERIFY(f.recorder().boxes.isEmpty());
+    QVERIFY(QFileInfo(f.file("xdg/vardel")).isDir()); // the log can be written already
+    WelcomeDialog *welcome = nullptr;
+    QTRY_VERIFY((welcome = w.findChild<WelcomeDialog *>()) && welcome->isVisible());
+    QVERIFY(welcome->findChild<QLabel *>()->text().contains(path));
+    // Every panel offered, ticked; the one unticked stays hidden.
+    const QList<QCheckBox *> panels = welcome->panel_boxes();
+    QCOMPARE(panels.size(), 5);
+    for (QCheckBox *box : panels)
+        QVERIFY(box->isChecked());
+    QCOMPARE(panels.last()->text(), w.actionDR->text());
+    panels.last()->setChecked(false);
+    welcome->next_button()->click();
+
+    // Then the connection dialog with the defaults; OK makes the file in the
+    // user's folder and opens the channel.
     Dialog *dialog = nullptr;
     QTRY_VERIFY((dialog = w.findChild<Dialog *>()) && dialog->isVisible());
-    QVERIFY(QFileInfo(f.file("xdg/vardel")).isDir()); // the log can be written already
-
-    f.recorder().boxes.clear();
-    dialog->ButtonSave->setEnabled(true);
-    dialog->ButtonSave->click();
-    QCOMPARE(f.recorder().texts(), QStringList{"Die Konfigurationsdatei wurde angelegt\n" + path});
+    QVERIFY(w.isVisible());
+    for (QAction *panel : {w.actionHistory, w.actionDetails, w.actionDaten, w.actionGPS})
+        QVERIFY(panel->isChecked());
+    QVERIFY(!w.actionDR->isChecked());
+    QCOMPARE(dialog->editUDPHost->text(), QStringLiteral("192.0.2.1"));
+    QCOMPARE(dialog->editUDPRouter->text(), QStringLiteral("192.168.1.3"));
+    dialog->editUDPHost->setText(QStringLiteral("127.0.0.1"));
+    // The dialog takes no port 0: a port free a moment ago.
+    quint16 port = 0;
+    {
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+        port = probe.localPort();
+    }
+    dialog->editUDPPort->setText(QString::number(port));
+    dialog->editUDPRouter->setText(QStringLiteral("127.0.0.1"));
+    dialog->buttonBox->button(QDialogButtonBox::Ok)->click();
+    QVERIFY2(f.recorder().boxes.isEmpty(), qPrintable(f.recorder().texts().join('\n')));
+    QVERIFY2(w.udpport->state() == QAbstractSocket::BoundState,
+             qPrintable(QStringLiteral("port %1: %2").arg(port).arg(w.udpport->errorString())));
+    QVERIFY(w.check_config);
+    QCOMPARE(device_ip, QStringLiteral("127.0.0.1"));
     QVERIFY(!QFile::exists(f.file("config.txt")));
     // A complete section: the next start reads every key from it.
     QFile written(path);
@@ -162,7 +195,9 @@ void tst_install::first_start_opens_dialog_and_saves_in_user_folder()
     for (const char *key : {"data_input", "udp_ip", "udp_port", "device_ip", "tcp_port",
                             "serial_port", "baud_rate", "snmp_process", "max_bar_6", "pos_y"})
         QVERIFY2(section.contains(QLatin1String(key) + QStringLiteral(" = ")), key);
-    dialog->close();
+    QVERIFY(section.contains(QStringLiteral("udp_ip = 127.0.0.1 ")));
+    QVERIFY(section.contains(QStringLiteral("device_ip = 127.0.0.1 ")));
+    QTRY_VERIFY(!w.findChild<Dialog *>());
 
     // The next start finds it and asks nothing.
     f.recorder().boxes.clear();
@@ -170,6 +205,8 @@ void tst_install::first_start_opens_dialog_and_saves_in_user_folder()
     let_event_loop_turn();
     QVERIFY(f.recorder().boxes.isEmpty());
     QVERIFY(!next.findChild<Dialog *>());
+    QVERIFY(!next.findChild<WelcomeDialog *>());
+    QCOMPARE(udp_port, int(port));
 }
 
 void tst_install::config_named_in_help_and_about()

@@ -6,6 +6,7 @@
 #include "windowfixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -36,6 +37,8 @@ private slots:
     void close_hides_to_tray_data();
     void close_hides_to_tray();
     void close_without_tray_closes();
+    void quit_ends_the_program_data();
+    void quit_ends_the_program();
     void view_settings_round_trip();
     void panel_choice_stored_when_it_changes();
     void fixed_position_is_clamped();
@@ -125,6 +128,93 @@ void tst_mainwindow::close_without_tray_closes()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
+}
+
+void tst_mainwindow::quit_ends_the_program_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("window shown, Ctrl+Q") << "shown"
+                                          << "key";
+    QTest::newRow("window shown, menu") << "shown"
+                                        << "menu";
+    QTest::newRow("window shown, tray") << "shown"
+                                        << "tray";
+    QTest::newRow("window hidden, tray") << "hidden"
+                                         << "tray";
+    QTest::newRow("side windows open, tray") << "side windows"
+                                             << "tray";
+    QTest::newRow("history store running, Ctrl+Q") << "store"
+                                                   << "key";
+    QTest::newRow("connection dialog open, tray") << "modal dialog"
+                                                  << "tray";
+    QTest::newRow("message box open, tray") << "message box"
+                                            << "tray";
+}
+
+// With a tray present a close hides the window; "Beenden" must end the
+// event loop all the same, from whatever state the program is in.
+void tst_mainwindow::quit_ends_the_program()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, trigger);
+    if (state == "store")
+        fixture->write_config("data_input = none\nhistory = yes\n");
+    vardel &w = fixture->window();
+    QVERIFY(w.tray_icon->isVisible());
+    if (state == "store")
+        QVERIFY(w.history_thread);
+    if (state != "hidden") {
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w)); // where Ctrl+Q goes
+    }
+    if (state == "side windows") {
+        w.open_debugwindow();
+        w.open_dr_display();
+        w.show_help();
+    }
+
+    const auto quit = [&w, trigger] {
+        if (trigger == "key")
+            QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+        else if (trigger == "menu")
+            w.actionBeenden->trigger();
+        else
+            w.icon_close->trigger();
+    };
+    // A modal dialog runs a loop of its own; "Beenden" comes from the tray
+    // while it is open.
+    QTimer waiting_for_modal;
+    waiting_for_modal.setInterval(10);
+    connect(&waiting_for_modal, &QTimer::timeout, this, [&] {
+        if (QApplication::activeModalWidget()) {
+            waiting_for_modal.stop();
+            quit();
+        }
+    });
+    QTimer::singleShot(0, &w, [&] {
+        if (state == "modal dialog") {
+            waiting_for_modal.start();
+            w.open_dialog();
+        } else if (state == "message box") {
+            waiting_for_modal.start();
+            w.about();
+        } else {
+            quit();
+        }
+    });
+    // A loop that does not end fails the test instead of hanging it.
+    QTimer::singleShot(5000, qApp, [] { QApplication::exit(1); });
+    QElapsedTimer took;
+    took.start();
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(w.quitting);
+    fixture.reset(); // the store's thread ends with the window
+    QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
+    if (QMessageBox *box = visible_message_box())
+        box->close(); // the About box has no parent to go with
 }
 
 void tst_mainwindow::view_settings_round_trip()

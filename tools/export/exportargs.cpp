@@ -8,7 +8,8 @@ const char export_usage[] =
     "Aufruf: vardel-export [--db DATEI|URL] [--router NAME] [--from ZEIT] [--to ZEIT]\n"
     "                      --format csv|gpx|geojson|kml [-o DATEI]\n"
     "  --db      SQLite-Datei oder postgresql://Benutzer[:Passwort]@Rechner[:Port]/Datenbank\n"
-    "            (Vorgabe: vardel_history.sqlite im Arbeitsverzeichnis)\n"
+    "            (Vorgabe: der Verlauf, den Vardel schreibt; history_db oder\n"
+    "            vardel_history.sqlite neben der config.txt, die Vardel liest)\n"
     "  --router  nur dieser Router (mehrfach möglich; Vorgabe: alle)\n"
     "  --from    ab dieser Zeit, ISO 8601 (z. B. 2026-12-13T05:00:00Z; ohne Zone Ortszeit)\n"
     "  --to      bis zu dieser Zeit einschließlich\n"
@@ -31,10 +32,10 @@ std::optional<qint64> parse_export_time(const QString &text)
     return time.toMSecsSinceEpoch();
 }
 
-ExportArguments parse_export_arguments(const QStringList &args)
+ExportArguments parse_export_arguments(const QStringList &args, const QString &default_db)
 {
     ExportArguments out;
-    QString db = history_file_name;
+    QString db = default_db;
     bool have_format = false;
     auto fail = [&out](const QString &text) {
         if (out.error.isEmpty())

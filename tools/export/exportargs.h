@@ -2,6 +2,7 @@
 // tests can check every refusal.
 #pragma once
 
+#include "app/paths.h"
 #include "history/export.h"
 
 #include <QString>
@@ -25,7 +26,9 @@ struct ExportArguments
     QString error; // German; empty when the command line is usable
 };
 
-ExportArguments parse_export_arguments(const QStringList &args);
+// `default_db` is the store used without --db.
+ExportArguments parse_export_arguments(const QStringList &args,
+                                       const QString &default_db = history_file_name);
 
 // An ISO 8601 date and time ("2026-12-13T05:00:00Z", "...+01:00", without
 // offset in local time) or a date alone (its local midnight), in ms UTC.

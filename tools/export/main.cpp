@@ -1,7 +1,9 @@
 // vardel-export: writes the history store's readings as CSV, GPX, GeoJSON or
-// KML for coverage maps. Reads config.txt in the working directory for the
-// signal band limits of the KML colours.
+// KML for coverage maps. Reads config.txt where the window finds it (the
+// working directory, else the user's config folder) for the store's place
+// and the signal band limits of the KML colours.
 #include "app/config.h"
+#include "app/paths.h"
 #include "app/settings.h"
 #include "history/export.h"
 #include "tools/export/exportargs.h"
@@ -19,18 +21,17 @@ void say(const QString &text)
     std::fprintf(stderr, "vardel-export: %s\n", text.toLocal8Bit().constData());
 }
 
-// The band limits as the window would read them; the built-in ones without
-// a usable config.txt.
-BandLimits configured_limits()
+// The settings as the window would read them; the built-in ones without a
+// usable config.txt.
+void read_configuration()
 {
     reset_settings();
-    QFile config(QStringLiteral("config.txt"));
+    QFile config(config_path());
     if (config.open(QIODevice::ReadOnly | QIODevice::Text)) {
         const QString section = find_config_section(config);
         if (!section.isNull())
             apply_config_section(section);
     }
-    return band_limits();
 }
 
 } // namespace
@@ -38,7 +39,10 @@ BandLimits configured_limits()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const ExportArguments args = parse_export_arguments(QCoreApplication::arguments().mid(1));
+    read_configuration();
+    // Without --db: the store the window writes to.
+    const ExportArguments args =
+        parse_export_arguments(QCoreApplication::arguments().mid(1), history_address());
     if (args.help) {
         std::fputs(export_usage, stdout);
         return exit_ok;
@@ -59,7 +63,7 @@ int main(int argc, char **argv)
             history::close_database(connection);
             return exit_database;
         }
-        const BandLimits limits = configured_limits();
+        const BandLimits limits = band_limits();
         history::ExportOutcome outcome;
         if (args.output.isEmpty()) {
             QFile out;
