@@ -26,6 +26,7 @@ void vardel::open_history_window()
         source.router = history_router();
         source.raw_days = history_days;
         history_window = new HistoryWindow(source, this);
+        connect(history_window, &HistoryWindow::position_clicked, this, &vardel::open_map);
     }
     history_window->show();
     history_window->raise();

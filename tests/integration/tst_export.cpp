@@ -491,6 +491,16 @@ void tst_export::command_line_data()
                                  << 0 << QStringLiteral("keine Messungen im gewählten Bereich");
     QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0
                           << QStringLiteral("Aufruf: vardel-export");
+    QTest::newRow("English: help")
+        << QStringList{QStringLiteral("--lang=en"), QStringLiteral("--help")} << 0
+        << QStringLiteral("Usage: vardel-export");
+    QTest::newRow("English: no database file")
+        << QStringList{QStringLiteral("--lang"), QStringLiteral("en"), fmt, QStringLiteral("csv")}
+        << 3 << QStringLiteral("No history database found:");
+    QTest::newRow("English: unknown option")
+        << QStringList{fmt, QStringLiteral("gpx"), QStringLiteral("--lang=en"),
+                       QStringLiteral("-x")}
+        << 2 << QStringLiteral("Unknown option “-x”");
 }
 
 void tst_export::command_line()
@@ -505,6 +515,8 @@ void tst_export::command_line()
     QVERIFY2(out.contains(says), qPrintable(out));
     QCOMPARE(exit_code, code);
     QVERIFY(!out.contains(QLatin1String("geheim")));
+    // Only the tool's own words: no warning of Qt's about connections.
+    QVERIFY2(!out.contains(QLatin1String("QSql")), qPrintable(out));
 }
 
 // The default database and standard output, then -o: the same bytes, and a
