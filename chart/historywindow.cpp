@@ -1,6 +1,7 @@
 #include "chart/historywindow.h"
 
 #include "app/language.h"
+#include "app/mapopener.h"
 #include "app/settings.h"
 #include "app/viewstore.h"
 #include "decode/coordinates.h"
@@ -678,10 +679,7 @@ void HistoryWindow::show_found(quint64 found_serial, bool found, const history::
         + QLatin1Char('\n')
         + tr("Position: %1")
               .arg(hover_has_position
-                       // A decimal point, as in the map's address: a decimal
-                       // comma would read as the separator of the two.
-                       ? QString::number(hover_lat, 'f', 5) + QStringLiteral(", ")
-                             + QString::number(hover_lon, 'f', 5) + tr(" (Klick: Karte)")
+                       ? MapOpener::coordinates_text(hover_lat, hover_lon) + tr(" (Klick: Karte)")
                        : none);
     QToolTip::showText(hover_viewport->mapToGlobal(hover_pos), hover_text, hover_viewport);
 }
