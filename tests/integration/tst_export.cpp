@@ -127,6 +127,11 @@ QString run(const QString &program, const QStringList &args, int *exit_code = nu
     QProcess process;
     if (!dir.isEmpty())
         process.setWorkingDirectory(dir);
+    // The tool speaks the environment's language: the neutral one gives German
+    // whatever the machine running the tests is set to.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
     process.start(program, args);
     if (!process.waitForFinished(60000))
         return QStringLiteral("(did not finish)");
