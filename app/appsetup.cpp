@@ -55,6 +55,7 @@ bool install_language(const QString &code)
         delete translator;
     }
     installed_translators().clear();
+    set_interface_locale(code);
     // Qt's own texts are English already; only German needs Qt's translation.
     if (code != english)
         return install_qt_translation();

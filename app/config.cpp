@@ -4,6 +4,7 @@
 
 #include <QIODevice>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 const QString config_header = QStringLiteral("[Configuration for Vardel]");
 
@@ -30,9 +31,34 @@ ConfigSpan locate_config_section(QStringView content)
     return found;
 }
 
+ConfigEncoding config_encoding(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = utf8.decode(bytes);
+    Q_UNUSED(text)
+    return utf8.hasError() ? ConfigEncoding::latin1 : ConfigEncoding::utf8;
+}
+
+QString decode_config_bytes(const QByteArray &bytes, ConfigEncoding encoding)
+{
+    if (encoding == ConfigEncoding::latin1)
+        return QString::fromLatin1(bytes);
+    // A byte order mark stays a character of the text, so it is written back.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
+}
+
+QByteArray encode_config_text(const QString &text, ConfigEncoding encoding)
+{
+    return encoding == ConfigEncoding::latin1 ? text.toLatin1() : text.toUtf8();
+}
+
 QString find_config_section(QIODevice &device)
 {
-    const QString content = QString::fromLatin1(device.readAll());
+    const QByteArray bytes = device.readAll();
+    const QString content = decode_config_bytes(bytes, config_encoding(bytes));
     const ConfigSpan span = locate_config_section(content);
     if (span.header < 0)
         return QString();

@@ -26,6 +26,15 @@ struct ConfigSpan
 };
 ConfigSpan locate_config_section(QStringView content);
 
+// How the bytes of config.txt are taken: a file that is valid UTF-8 (plain
+// ASCII included) as UTF-8, any other as Latin-1, one byte per character. A
+// file is written back in the encoding it was read in, so an editor's choice
+// survives a save and untouched lines keep their bytes.
+enum class ConfigEncoding { utf8, latin1 };
+ConfigEncoding config_encoding(const QByteArray &bytes);
+QString decode_config_bytes(const QByteArray &bytes, ConfigEncoding encoding);
+QByteArray encode_config_text(const QString &text, ConfigEncoding encoding);
+
 // Reads the device to its end and returns the section that
 // locate_config_section finds, header line through closing line, line ends
 // kept. Returns a null string when there is none.

@@ -31,6 +31,34 @@ void store_language(const QString &code)
     settings.setValue(language_key, code);
 }
 
+namespace {
+
+QLocale &locale_of_interface()
+{
+    static QLocale locale(QLocale::German, QLocale::Germany);
+    return locale;
+}
+
+} // namespace
+
+QString language_of_locale(const QLocale &locale)
+{
+    const QLocale::Language language = locale.language();
+    return language == QLocale::German || language == QLocale::C ? QString(german)
+                                                                 : QString(english);
+}
+
+QLocale interface_locale()
+{
+    return locale_of_interface();
+}
+
+void set_interface_locale(const QString &code)
+{
+    locale_of_interface() = code == english ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                            : QLocale(QLocale::German, QLocale::Germany);
+}
+
 QString chosen_language(const QString &command_line_choice)
 {
     return known_language(command_line_choice) ? command_line_choice : stored_language();

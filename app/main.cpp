@@ -19,8 +19,11 @@ int main(int argc, char **argv)
     QStringList given;
     for (int i = 0; i < argc; ++i)
         given.append(QString::fromLocal8Bit(argv[i]));
-    if (const QString text = information_request(given); !text.isNull()) {
-        std::fputs(text.toLocal8Bit().constData(), stdout);
+    if (!information_request(given).isNull()) {
+        // A console application only, for the translation of the answer.
+        QCoreApplication console(argc, argv);
+        install_language(chosen_language(language_option(given)));
+        std::fputs(information_request(given).toLocal8Bit().constData(), stdout);
         return 0;
     }
 

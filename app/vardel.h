@@ -13,6 +13,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -37,6 +38,7 @@ class QFile;
 class QFrame;
 class HistoryWindow;
 class PanelScroll;
+class MapOpener;
 class QLabel;
 class QMenu;
 class QPaintEvent;
@@ -75,6 +77,12 @@ public:
     // Traffic totals: 64-bit, a router passes 2^31 bytes within days.
     qint64 up_new = 0;
     qint64 down_new = 0;
+    // The rates under the totals: when the previous data-volume record came
+    // (invalid before the first), and the bytes moved since the display was
+    // last cleared.
+    QElapsedTimer traffic_clock;
+    qint64 sent_total = 0;
+    qint64 received_total = 0;
     QWidget *debug_widget = nullptr;
     QTextEdit *debug_window = nullptr;
     QPushButton *save_debug = nullptr;
@@ -122,6 +130,8 @@ public:
     double lat_dec = 0.0;
     double long_dec = 0.0;
     int count = 0;
+    // The heading the dead-reckoning list starts with, again after a wrap.
+    QString dr_heading = QStringLiteral("Sensor Data:");
     QString inbuf;
 
     // Picture file last given to the tray icon (the icon itself cannot tell).
@@ -186,6 +196,9 @@ public:
     void set_history(int rxlevel);
     void set_history_diagram();
     void set_arrows(qint64 up, qint64 down);
+    // Shows the bytes of one data-volume record as rates per direction, and
+    // the totals since the display was cleared in the tool tip.
+    void show_rates(qint64 up, qint64 down);
     void clear_display();
 
     // Status line at the bottom of the window: the input channel and how it
@@ -271,6 +284,7 @@ public:
 
     // The window "Verlauf" (chart/): one instance, built on first use.
     HistoryWindow *history_window = nullptr;
+    MapOpener *map_opener = nullptr;
     QAction *action_verlauf = nullptr;
     void build_history_window_action();
     void open_history_window();
@@ -322,6 +336,10 @@ public slots:
     void change_serial(QString &input, QString &port_s, QString &baudrate);
 
     void show_gps_pos();
+    // Opens the map at a position; when no browser opens it, the status line
+    // says so and a question offers to copy the coordinates.
+    void open_map(double latitude, double longitude);
+    void map_not_opened(const QString &coordinates, const QString &reason);
     void reset_dr();
     void open_dr_display();
 
@@ -415,6 +433,9 @@ private:
     // Bytes of the run's output read so far; beyond the limit none are.
     static constexpr qint64 poll_output_limit = 64 * 1024;
     qint64 poll_output = 0;
+    // The end of the run's error output, for the reason of a failure (the
+    // tool says why, e.g. "Timeout: No Response from ...").
+    QByteArray poll_errors;
     // The tool of the current run, named in its failure.
     QString poll_program;
     void polling_failed(const QString &reason);

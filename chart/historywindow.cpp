@@ -1,10 +1,13 @@
 #include "chart/historywindow.h"
 
+#include "app/language.h"
+#include "app/mapopener.h"
 #include "app/settings.h"
 #include "app/viewstore.h"
 #include "chart/timeticks.h"
 #include "decode/coordinates.h"
 #include "display/bandcolour.h"
+#include "display/units.h"
 
 #include <QAreaSeries>
 #include <QButtonGroup>
@@ -15,7 +18,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeAxis>
-#include <QDesktopServices>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -56,8 +58,7 @@ qint64 now_ms()
 
 QString bytes_text(qint64 bytes)
 {
-    return QLocale(QLocale::German, QLocale::Germany)
-        .formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+    return byte_text(double(bytes), ByteUnit::total, interface_locale());
 }
 
 // A time axis whose labels and grid lines fall on whole units, shown in
@@ -250,8 +251,9 @@ void HistoryWindow::build_charts()
     layout->addWidget(rx_view_, 3);
 
     traffic_chart_ = new QChart;
-    traffic_chart_->setTitle(tr("Datenrate (Bytes/s): blau gesendet, grün empfangen"));
-    traffic_chart_->legend()->hide();
+    traffic_chart_->setTitle(tr("Datenrate"));
+    // The legend names the colours, the same as the main window's arrows.
+    traffic_chart_->legend()->setAlignment(Qt::AlignTop);
     traffic_chart_->setMargins(QMargins(4, 4, 4, 4));
     traffic_time = new QDateTimeAxis(traffic_chart_);
     traffic_rate = new QValueAxis(traffic_chart_);
@@ -542,15 +544,28 @@ void HistoryWindow::draw(const history::ChartData &data)
     const QColor mean_colour(20, 40, 120);
     // Opaque: the band's line crosses itself where columns meet.
     const QColor band_colour(150, 165, 215);
-    double low = bar_1_2 - 10, high = bar_5_6 + 10, top_rate = 1000;
+    // The rates in the unit their peak reads best in (B/s, kB/s, MB/s, GB/s).
+    double peak = 0;
+    for (const history::ChartColumn &c : data.columns) {
+        const double seconds = double(std::max<qint64>(c.seconds, 1));
+        peak = std::max({peak, double(c.up_bytes) / seconds, double(c.down_bytes) / seconds});
+    }
+    int step = 0;
+    while (step < 3 && peak >= 1000 * std::pow(1000.0, step))
+        ++step;
+    const double scale = std::pow(1000.0, step);
+    const char *const rate_units[] = {"B/s", "kB/s", "MB/s", "GB/s"};
+    traffic_rate->setTitleText(QLatin1String(rate_units[step]));
+    double low = bar_1_2 - 10, high = bar_5_6 + 10, top_rate = 1000 / scale;
+    bool first_run = true;
     for (const QList<history::ChartColumn> &run :
          history::split_segments(data.columns, data.gap_ms, width)) {
         QList<QPointF> mean, band, up, down;
         for (const history::ChartColumn &c : run) {
             const qreal t = qreal(history::column_time(c));
             const double seconds = double(std::max<qint64>(c.seconds, 1));
-            up.append({t, double(c.up_bytes) / seconds});
-            down.append({t, double(c.down_bytes) / seconds});
+            up.append({t, double(c.up_bytes) / seconds / scale});
+            down.append({t, double(c.down_bytes) / seconds / scale});
             top_rate = std::max({top_rate, up.last().y(), down.last().y()});
             if (!c.rx_mean)
                 continue;
@@ -578,8 +593,8 @@ void HistoryWindow::draw(const history::ChartData &data)
             rx_chart_->addSeries(mean_line);
             added << band_line << mean_line;
         }
-        QLineSeries *up_line = line(up, QColor(30, 80, 220), 1);
-        QLineSeries *down_line = line(down, QColor(20, 150, 40), 1);
+        QLineSeries *up_line = line(up, sent_colour, 1);
+        QLineSeries *down_line = line(down, received_colour, 1);
         up_line->setName(tr("Gesendet"));
         down_line->setName(tr("Empfangen"));
         // A run of one column is a point, not a line of no length.
@@ -587,6 +602,12 @@ void HistoryWindow::draw(const history::ChartData &data)
         down_line->setPointsVisible(down.size() == 1);
         traffic_chart_->addSeries(up_line);
         traffic_chart_->addSeries(down_line);
+        // One legend entry per direction, not one per stretch between gaps.
+        if (!first_run)
+            for (QLegendMarker *marker : traffic_chart_->legend()->markers())
+                if (marker->series() == up_line || marker->series() == down_line)
+                    marker->setVisible(false);
+        first_run = false;
         for (QAbstractSeries *series : added) {
             series->attachAxis(rx_time);
             series->attachAxis(rx_level);
@@ -732,7 +753,7 @@ bool HistoryWindow::eventFilter(QObject *watched, QEvent *event)
             break;
         pressed = false;
         if (!dragged && hover_has_position)
-            QDesktopServices::openUrl(mapUrl(hover_lat, hover_lon));
+            emit position_clicked(hover_lat, hover_lon);
         return true;
     }
     default:
@@ -778,19 +799,18 @@ void HistoryWindow::show_found(quint64 found_serial, bool found, const history::
     hover_lat = reading.lat.value_or(0);
     hover_lon = reading.lon.value_or(0);
     const QString none = tr("keine Daten");
-    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale locale = interface_locale();
     hover_text =
         time_text(reading.t_ms) + QLatin1Char('\n')
         + tr("RX-Pegel: %1")
-              .arg(reading.rx_level ? german.toString(*reading.rx_level, 'f', 0) + tr(" dBm")
+              .arg(reading.rx_level ? locale.toString(*reading.rx_level, 'f', 0) + tr(" dBm")
                                     : none)
         + QLatin1Char('\n') + tr("Modus: %1").arg(reading.mode.isEmpty() ? none : reading.mode)
         + QLatin1Char('\n') + tr("Status: %1").arg(reading.state.isEmpty() ? none : reading.state)
         + QLatin1Char('\n')
         + tr("Position: %1")
               .arg(hover_has_position
-                       ? german.toString(hover_lat, 'f', 5) + QStringLiteral(", ")
-                             + german.toString(hover_lon, 'f', 5) + tr(" (Klick: Karte)")
+                       ? MapOpener::coordinates_text(hover_lat, hover_lon) + tr(" (Klick: Karte)")
                        : none);
     QToolTip::showText(hover_viewport->mapToGlobal(hover_pos), hover_text, hover_viewport);
 }

@@ -89,6 +89,8 @@ public:
 signals:
     // A view was drawn (after its answer came back).
     void drawn();
+    // A reading with a position was clicked: the main window opens the map.
+    void position_clicked(double latitude, double longitude);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -27,6 +27,7 @@ void vardel::open_history_window()
         source.raw_days = history_days;
         history_window = new HistoryWindow(source, this);
         mark_history_window();
+        connect(history_window, &HistoryWindow::position_clicked, this, &vardel::open_map);
     }
     history_window->show();
     history_window->raise();

@@ -54,14 +54,15 @@ void vardel::set_dr(QString dr_info)
 {
     const DrReport report = read_dr_report(std::move(dr_info));
 
-    const QString heading = QStringLiteral("Sensor Data:");
     if (count == 0) {
-        screen_batch.append_line(dr_display, heading);
+        screen_batch.append_line(dr_display, dr_heading);
         count = 1;
     }
+    if (report.block_start)
+        dr_heading = report.heading;
     if (report.block_start || count > dr_max_lines) {
         screen_batch.clear_pane(dr_display);
-        screen_batch.append_line(dr_display, heading);
+        screen_batch.append_line(dr_display, dr_heading);
         count = 1;
     }
     if (!report.block_start) {

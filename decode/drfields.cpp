@@ -17,6 +17,10 @@ DrReport read_dr_report(QString dr_info)
     if (star >= 0)
         dr_info.truncate(star);
     report.block_start = dr_info.contains(u"Sensor Data") && !dr_info.contains(u"Used");
+    const QString trimmed = dr_info.trimmed();
+    report.heading = report.block_start && trimmed.startsWith(u"Sensor Data:")
+                         ? trimmed
+                         : QStringLiteral("Sensor Data:");
 
     const char16_t *const calibration_names[3] = {u"Scale Factor Ticks", u"Scale Factor Gyro",
                                                   u"Bias Gyro"};

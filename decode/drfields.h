@@ -17,6 +17,10 @@ struct DrReport
     // A sensor data line without "Used": the list starts afresh and the line
     // itself is not listed.
     bool block_start = false;
+    // The heading of the list that a block start begins: the line itself
+    // when it begins with "Sensor Data:" (so "Sensor Data: 3 sources" keeps
+    // its count), else "Sensor Data:".
+    QString heading;
     // Last word of the line for the odometer tick scale factor, the gyro
     // scale factor and the gyro bias, when the line names them (a line may
     // name several).

@@ -1,7 +1,10 @@
+#include "app/mapopener.h"
+#include "app/messages.h"
 #include "app/vardel.h"
 #include "decode/coordinates.h"
 
-#include <QDesktopServices>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 
 namespace {
@@ -93,5 +96,29 @@ void vardel::show_gps_pos()
                     tr("Aktuelle Position ist nicht verfügbar"));
         return;
     }
-    QDesktopServices::openUrl(mapUrl(lat_dec, long_dec));
+    open_map(lat_dec, long_dec);
+}
+
+void vardel::open_map(double latitude, double longitude)
+{
+    if (!map_opener) {
+        map_opener = new MapOpener(this);
+        connect(map_opener, &MapOpener::failed, this, &vardel::map_not_opened);
+    }
+    map_opener->open(latitude, longitude);
+}
+
+void vardel::map_not_opened(const QString &coordinates, const QString &reason)
+{
+    write_debug_window(tr("Karte nicht geöffnet: %1").arg(reason));
+    show_note(
+        tr("Karte nicht geöffnet (kein Browser?): %1 – Position %2").arg(reason, coordinates));
+    ask_question(this, tr("Position anzeigen"),
+                 tr("Die Karte lässt sich nicht öffnen:\n%1\n\nDie Koordinaten %2 in die "
+                    "Zwischenablage kopieren?")
+                     .arg(reason, coordinates),
+                 [coordinates](bool yes) {
+                     if (yes)
+                         QGuiApplication::clipboard()->setText(coordinates);
+                 });
 }

@@ -1,6 +1,10 @@
 #include "app/vardel.h"
 
+#include "app/language.h"
 #include "decode/modemfields.h"
+#include "display/units.h"
+
+#include <QLabel>
 #include <limits>
 #include <optional>
 
@@ -124,4 +128,20 @@ void vardel::set_data_rate(QString &data_up, QString &data_down)
     set_label(label_up_down, QString::number(diff.up) + QStringLiteral(" / ")
                                  + QString::number(diff.down) + tr(" Bytes"));
     set_arrows(diff.up, diff.down);
+    show_rates(diff.up, diff.down);
+}
+
+void vardel::show_rates(qint64 up, qint64 down)
+{
+    const qint64 elapsed = traffic_clock.isValid() ? traffic_clock.restart() : 1000;
+    if (!traffic_clock.isValid())
+        traffic_clock.start();
+    sent_total += std::max<qint64>(up, 0);
+    received_total += std::max<qint64>(down, 0);
+    const QLocale locale = interface_locale();
+    label_rate->setText(rates_html(byte_rate(up, elapsed), byte_rate(down, elapsed), locale));
+    label_rate->setToolTip(tr("Datenrate seit der letzten Meldung; seit dem Start gesendet %1, "
+                              "empfangen %2")
+                               .arg(byte_text(double(sent_total), ByteUnit::total, locale),
+                                    byte_text(double(received_total), ByteUnit::total, locale)));
 }

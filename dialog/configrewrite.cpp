@@ -48,6 +48,18 @@ Keys keys_of(Channel channel)
     return {nullptr, nullptr, nullptr};
 }
 
+// Whether the line's value, as the reader takes it (after "=", up to "#",
+// blanks folded), is already `value`: saving it again leaves the line alone.
+bool holds_value(const QString &text, const QString &value)
+{
+    const qsizetype eq = text.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return false;
+    const qsizetype hash = text.indexOf(QLatin1Char('#'), eq);
+    const QString held = text.mid(eq + 1, hash < 0 ? -1 : hash - eq - 1).simplified();
+    return held == value.simplified();
+}
+
 } // namespace
 
 void set_values(QStringList &lines, Channel channel, const QString &first, const QString &second)
@@ -65,16 +77,16 @@ void set_values(QStringList &lines, Channel channel, const QString &first, const
         QString text = cr ? line.chopped(1) : line;
         const QString comment = get_comment(text);
         bool changed = false;
-        if (text.startsWith(input_key)) {
+        if (text.startsWith(input_key) && !holds_value(text, QLatin1String(keys.input))) {
             text = input_key + QStringLiteral(" = ") + QLatin1String(keys.input) + QLatin1Char(' ')
                    + comment;
             changed = true;
         }
-        if (text.startsWith(first_key)) {
+        if (text.startsWith(first_key) && !holds_value(text, first)) {
             text = first_key + QStringLiteral(" = ") + first + QLatin1Char(' ') + comment;
             changed = true;
         }
-        if (text.startsWith(second_key)) {
+        if (text.startsWith(second_key) && !holds_value(text, second)) {
             text = second_key + QStringLiteral(" = ") + second + QLatin1Char(' ') + comment;
             changed = true;
         }
@@ -198,15 +210,15 @@ bool value_fits_config(const QString &value)
 
 QString decode_config(const QByteArray &bytes)
 {
-    return QString::fromLatin1(bytes);
+    return decode_config_bytes(bytes, config_encoding(bytes));
 }
 
-bool write_config_file(const QString &path, const QString &content)
+bool write_config_file(const QString &path, const QString &content, ConfigEncoding encoding)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(content.toLatin1());
+    file.write(encode_config_text(content, encoding));
     // commit() notices a failed write() but ignores a failure of its own
     // final flush and would then rename a cut-off file over the old one:
     // flush first, and give up the temporary file if that fails.

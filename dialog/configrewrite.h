@@ -31,7 +31,8 @@ QString get_comment(const QString &line);
 
 // Each rewrites, in place, every line that begins with "data_input" and with
 // the channel's two keys: "key = value " followed by the line's old comment.
-// Lines with leading blanks, comment lines and all other lines stay as they are.
+// A line that already holds its new value, lines with leading blanks, comment
+// lines and all other lines stay as they are, byte for byte.
 void set_udp_values(QStringList &lines, const QString &host, const QString &port);
 void set_tcp_values(QStringList &lines, const QString &host, const QString &port);
 void set_serial_values(QStringList &lines, const QString &port, const QString &baud);
@@ -72,13 +73,15 @@ QString new_config(Channel channel, const QString &first, const QString &second,
 // the file's 8-bit encoding cannot hold.
 bool value_fits_config(const QString &value);
 
-// The file is read and written as Latin-1, one byte per character, so the
-// lines that are not rewritten come back byte for byte.
+// The file's text in the encoding config_encoding() finds (UTF-8 when the
+// bytes are valid UTF-8, else Latin-1); written back in the same encoding,
+// the lines that are not rewritten come back byte for byte.
 QString decode_config(const QByteArray &bytes);
 
 // Replaces the file's content through a temporary file that is renamed over
 // it only once it is completely written: on any failure the old file stays
-// whole. Returns whether the new content is in place.
-bool write_config_file(const QString &path, const QString &content);
+// whole. Returns whether the new content is in place. A new file is Latin-1.
+bool write_config_file(const QString &path, const QString &content,
+                       ConfigEncoding encoding = ConfigEncoding::latin1);
 
 } // namespace config_rewrite

@@ -322,7 +322,7 @@ void Dialog::change_config()
     for (const QString &value : {values.first, values.second, router}) {
         if (!config_rewrite::value_fits_config(value)) {
             show_message(this, QMessageBox::Critical, tr("Fehler"),
-                         tr("Ungültige Zeichen in den Eingaben\n Änderungen werden nicht "
+                         tr("Ungültige Zeichen in den Eingaben\nÄnderungen werden nicht "
                             "gespeichert"));
             return;
         }
@@ -331,6 +331,7 @@ void Dialog::change_config()
     // No file yet (a first start): the save makes one that the next start
     // reads, holding every setting the program now runs with.
     if (!QFileInfo::exists(path)) {
+        config_encoding_read = ConfigEncoding::latin1;
         if (create_config())
             report_saved(tr("Die Konfigurationsdatei wurde angelegt\n%1").arg(path));
         ButtonSave->setEnabled(false);
@@ -397,7 +398,9 @@ QString Dialog::get_config_section(QFile &config_read)
 {
     // Read as bytes, not in text mode: the lines that are not rewritten go
     // back exactly as they were, CR LF line ends included.
-    const QString content = config_rewrite::decode_config(config_read.readAll());
+    const QByteArray bytes = config_read.readAll();
+    config_encoding_read = config_encoding(bytes);
+    const QString content = decode_config_bytes(bytes, config_encoding_read);
     const Channel channel = selected_channel();
     const QPair<QString, QString> values = channel_values(channel);
     return config_rewrite::rewrite_config(content, channel, values.first, values.second,
@@ -432,7 +435,7 @@ bool Dialog::write_config(QString &content_new)
     // A first start without a configuration saves into the user's folder,
     // which may not exist yet.
     make_config_folder();
-    if (config_rewrite::write_config_file(config_path(), content_new))
+    if (config_rewrite::write_config_file(config_path(), content_new, config_encoding_read))
         return true;
     show_message(this, QMessageBox::Information, tr("Fehler"),
                  tr("Die Konfigurationsdatei kann nicht geöffnet werden\n Änderungen werden "

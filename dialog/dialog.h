@@ -106,4 +106,7 @@ private:
     // After a save: reads the file back as the next start does and shows
     // `saved` when it gives the channel's values, otherwise which line does not.
     void report_saved(const QString &saved);
+    // The encoding the file was read in, for writing it back; a new file is
+    // Latin-1.
+    ConfigEncoding config_encoding_read = ConfigEncoding::latin1;
 };

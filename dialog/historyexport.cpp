@@ -78,8 +78,10 @@ void vardel::open_history_export()
         chooser->setAttribute(Qt::WA_DeleteOnClose);
         chooser->setAcceptMode(QFileDialog::AcceptSave);
         chooser->setDefaultSuffix(suffix);
-        chooser->selectFile(QStringLiteral("vardel_verlauf_%1.%2")
-                                .arg(QDate::currentDate().toString(Qt::ISODate), suffix));
+        //: The default file name of a history export, without the date and suffix.
+        chooser->selectFile(
+            tr("vardel_verlauf")
+            + QStringLiteral("_%1.%2").arg(QDate::currentDate().toString(Qt::ISODate), suffix));
         connect(chooser, &QFileDialog::fileSelected, this,
                 [this, format, period](const QString &file) {
                     start_history_export(format, period, file);

@@ -66,14 +66,14 @@ bool valid_port(const QString &text)
 QString bad_host_message(const QString &field, const QString &value)
 {
     return QCoreApplication::translate(
-               "Dialog", "Ungültige Adresse im Feld „%1“: %2\n Änderungen werden nicht übernommen")
+               "Dialog", "Ungültige Adresse im Feld „%1“: %2\nÄnderungen werden nicht übernommen")
         .arg(field, value);
 }
 
 QString bad_port_message(const QString &field, const QString &value)
 {
     return QCoreApplication::translate(
-               "Dialog", "Ungültiger Port im Feld „%1“: %2\n Änderungen werden nicht übernommen")
+               "Dialog", "Ungültiger Port im Feld „%1“: %2\nÄnderungen werden nicht übernommen")
         .arg(field, value);
 }
 

@@ -41,6 +41,11 @@ void vardel::clear_display()
         value->setText(tr("keine Daten"));
     label_up_down->setText(tr("- / - Bytes"));
     set_arrows(-1, -1);
+    label_rate->setText(QStringLiteral("-"));
+    label_rate->setToolTip(tr("Datenrate seit der letzten Meldung"));
+    traffic_clock.invalidate();
+    sent_total = 0;
+    received_total = 0;
     for (QLabel *value : {label_gps1, label_gps2, label_sat})
         value->setText(tr("keine Daten"));
 }

@@ -27,10 +27,15 @@ QList<QLabel *> vardel::value_labels() const
 void vardel::silence_tick()
 {
     ++quiet_seconds;
-    if (stale_after > 0 && quiet_seconds >= stale_after && !no_current_data) {
-        enter_no_data();
-        show_channel_state(channel_title()
-                           + tr(" – keine aktuellen Daten seit %1 s").arg(quiet_seconds));
+    if (stale_after > 0 && quiet_seconds >= stale_after) {
+        const QString stale = channel_title() + tr(" – keine aktuellen Daten seit %1 s");
+        if (!no_current_data) {
+            enter_no_data();
+            show_channel_state(stale.arg(quiet_seconds));
+        } else if (channel_state == stale.arg(quiet_seconds - 1)) {
+            // Counts on like the data age, unless another state took its place.
+            show_channel_state(stale.arg(quiet_seconds));
+        }
     }
     alert_tick();
     history_tick();

@@ -1,5 +1,6 @@
 #include "history/database.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -25,8 +26,9 @@ std::optional<DbAddress> parse_db_address(const QString &text, QString *error)
     if (!url.isValid() || address.host.isEmpty() || address.dbname.isEmpty()
         || address.dbname.contains(QLatin1Char('/'))) {
         if (error)
-            *error = QStringLiteral("Ungültige Datenbankadresse (erwartet: "
-                                    "postgresql://Benutzer@Rechner:Port/Datenbank)");
+            *error = QCoreApplication::translate("history",
+                                                 "Ungültige Datenbankadresse (erwartet: "
+                                                 "postgresql://Benutzer@Rechner:Port/Datenbank)");
         return std::nullopt;
     }
     return address;
@@ -75,7 +77,7 @@ QSqlDatabase open_database(const DbAddress &address, const QString &connection_n
         return db;
     };
     if (!db.isValid())
-        return fail(QStringLiteral("Datenbanktreiber fehlt"));
+        return fail(QCoreApplication::translate("history", "Datenbanktreiber fehlt"));
     if (!db.open())
         return fail(db.lastError().text());
     QSqlQuery query(db);

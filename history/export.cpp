@@ -2,6 +2,7 @@
 
 #include "app/paths.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSqlError>
@@ -65,7 +66,7 @@ QSqlDatabase open_for_export(const DbAddress &address, const QString &connection
     if (address.dialect == Dialect::postgres) {
         QSqlDatabase db = open_database(address, connection_name, error);
         if (!db.isOpen() && error)
-            *error = QStringLiteral("Datenbank %1 nicht erreichbar: %2")
+            *error = QCoreApplication::translate("history", "Datenbank %1 nicht erreichbar: %2")
                          .arg(shown_address(address), *error);
         return db;
     }
@@ -73,8 +74,8 @@ QSqlDatabase open_for_export(const DbAddress &address, const QString &connection
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name);
     if (!QFileInfo(address.file).isFile()) {
         if (error)
-            *error =
-                QStringLiteral("Keine Verlaufsdatenbank gefunden: %1").arg(full_path(address.file));
+            *error = QCoreApplication::translate("history", "Keine Verlaufsdatenbank gefunden: %1")
+                         .arg(full_path(address.file));
         return db;
     }
     db.setDatabaseName(address.file);
@@ -82,7 +83,7 @@ QSqlDatabase open_for_export(const DbAddress &address, const QString &connection
     // change the file.
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open() && error)
-        *error = QStringLiteral("Verlaufsdatenbank %1 nicht lesbar: %2")
+        *error = QCoreApplication::translate("history", "Verlaufsdatenbank %1 nicht lesbar: %2")
                      .arg(full_path(address.file), db.lastError().text());
     return db;
 }
@@ -734,7 +735,8 @@ ExportOutcome export_readings(const QSqlDatabase &db, const ExportRange &range, 
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql)) {
-        outcome.error = QStringLiteral("Abfrage nicht möglich: ") + query.lastError().text();
+        outcome.error = QCoreApplication::translate("history", "Abfrage nicht möglich: ")
+                        + query.lastError().text();
         return outcome;
     }
     // The same conditions in each of the three parts.
@@ -742,7 +744,8 @@ ExportOutcome export_readings(const QSqlDatabase &db, const ExportRange &range, 
         for (const QVariant &value : std::as_const(values))
             query.addBindValue(value);
     if (!query.exec()) {
-        outcome.error = QStringLiteral("Abfrage fehlgeschlagen: ") + query.lastError().text();
+        outcome.error = QCoreApplication::translate("history", "Abfrage fehlgeschlagen: ")
+                        + query.lastError().text();
         return outcome;
     }
     writer->begin();
@@ -752,17 +755,19 @@ ExportOutcome export_readings(const QSqlDatabase &db, const ExportRange &range, 
         if (!out.row_done())
             break;
         if (cancel && (outcome.rows & 1023) == 0 && cancel->load(std::memory_order_relaxed)) {
-            outcome.error = QStringLiteral("Export abgebrochen");
+            outcome.error = QCoreApplication::translate("history", "Export abgebrochen");
             return outcome;
         }
     }
     if (query.lastError().isValid()) {
-        outcome.error = QStringLiteral("Lesen fehlgeschlagen: ") + query.lastError().text();
+        outcome.error = QCoreApplication::translate("history", "Lesen fehlgeschlagen: ")
+                        + query.lastError().text();
         return outcome;
     }
     writer->end();
     if (!out.flush()) {
-        outcome.error = QStringLiteral("Schreiben fehlgeschlagen: ") + out.error();
+        outcome.error =
+            QCoreApplication::translate("history", "Schreiben fehlgeschlagen: ") + out.error();
         return outcome;
     }
     outcome.ok = true;

@@ -22,9 +22,10 @@ void vardel::build_polling()
 {
     timer_polling = new QTimer;
     process = new QProcess;
-    // Nothing reads the tool's error output; a chatty tool must not fill
-    // memory with it.
-    process->setStandardErrorFile(QProcess::nullDevice());
+    // Only the end of the tool's error output is kept, for the reason of a
+    // failure; a chatty tool must not fill memory with it.
+    connect(process, &QProcess::readyReadStandardError, this,
+            [this] { poll_errors = (poll_errors + process->readAllStandardError()).right(512); });
     poll_deadline = new QTimer(this);
     poll_deadline->setSingleShot(true);
     connect(poll_deadline, &QTimer::timeout, this, &vardel::poll_overdue);
@@ -72,6 +73,7 @@ void vardel::poll_data()
     poll_answered = false;
     poll_given_up = false;
     poll_output = 0;
+    poll_errors.clear();
     // Split at every single blank, empty pieces kept, and handed over as a
     // list: no shell ever sees the configured text.
     SnmpCommand command = move_community(snmp_process, arguments.split(QLatin1Char(' ')));
@@ -151,9 +153,14 @@ void vardel::polling_process_finished(int exit_code, QProcess::ExitStatus status
             tr("%1 gibt mehr als %2 Bytes aus").arg(poll_program).arg(poll_output_limit));
     else if (poll_output >= poll_output_limit)
         return; // cut off after the answer
-    else if (status != QProcess::NormalExit || exit_code != 0)
-        polling_failed(tr("%1 beendet mit Code %2").arg(poll_program).arg(exit_code));
-    else if (!poll_answered)
+    else if (status != QProcess::NormalExit || exit_code != 0) {
+        poll_errors += process->readAllStandardError();
+        const QStringList said =
+            QString::fromLocal8Bit(poll_errors).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString reason = tr("%1 beendet mit Code %2").arg(poll_program).arg(exit_code);
+        polling_failed(said.isEmpty() ? reason
+                                      : reason + QStringLiteral(": ") + said.last().trimmed());
+    } else if (!poll_answered)
         polling_failed(
             tr("keine Angabe \u201eRX level\u201c in der Antwort von %1").arg(poll_program));
 }

@@ -85,6 +85,7 @@ OptionsResult read_sim_options(const QStringList &arguments, SimConfig *out, QSt
         "\"ekfreset\" datagram that arrives on the reset port. Listens on 127.0.0.1 unless\n"
         "told otherwise; sends only where told.");
     const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version("version", "Print the name and version, then exit.");
     const QCommandLineOption udp("udp", "Send datagrams to HOST:PORT (may be repeated).",
                                  "host:port");
     const QCommandLineOption pack("pack", "One datagram per report instead of one per sentence.");
@@ -123,12 +124,16 @@ OptionsResult read_sim_options(const QStringList &arguments, SimConfig *out, QSt
     const QCommandLineOption drop("drop-tcp-after",
                                   "Close each TCP client after N reports; keep listening.", "n");
     const QCommandLineOption verbose("verbose", "Print a line per report.");
-    parser.addOptions({udp, pack, tcp, serial, baud, reset, no_reset, rate, count, flood, seed,
-                       origin, bad, split, garbage, drop, verbose});
+    parser.addOptions({version, udp, pack, tcp, serial, baud, reset, no_reset, rate, count, flood,
+                       seed, origin, bad, split, garbage, drop, verbose});
     if (!parser.parse(arguments))
         return fail(message, parser.errorText());
     if (parser.isSet(help)) {
         *message = parser.helpText();
+        return OptionsResult::help;
+    }
+    if (parser.isSet(version)) {
+        *message = QStringLiteral("vardel-sim " VARDEL_VERSION "\n");
         return OptionsResult::help;
     }
     if (!parser.positionalArguments().isEmpty())

@@ -42,7 +42,7 @@ struct SimConfig
 enum class OptionsResult { run, help, bad };
 
 // Reads the command line (program name first) into `config`. With help the
-// help text, with bad the reason is left in `message`.
+// help text (or the version line for --version), with bad the reason is left in `message`.
 OptionsResult read_sim_options(const QStringList &arguments, SimConfig *config, QString *message);
 
 // "HOST:PORT", "[V6HOST]:PORT" for printing.

@@ -186,9 +186,9 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>Ungültige Zeichen in den Eingaben
- Änderungen werden nicht gespeichert</source>
+Änderungen werden nicht gespeichert</source>
         <translation>Invalid characters in the input
- Changes are not saved</translation>
+Changes are not saved</translation>
     </message>
     <message>
         <source>Die Konfigurationsdatei wurde angelegt
@@ -210,15 +210,15 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>Ungültige Adresse im Feld „%1“: %2
- Änderungen werden nicht übernommen</source>
+Änderungen werden nicht übernommen</source>
         <translation>Invalid address in the field “%1”: %2
- Changes are not applied</translation>
+Changes are not applied</translation>
     </message>
     <message>
         <source>Ungültiger Port im Feld „%1“: %2
- Änderungen werden nicht übernommen</source>
+Änderungen werden nicht übernommen</source>
         <translation>Invalid port in the field “%1”: %2
- Changes are not applied</translation>
+Changes are not applied</translation>
     </message>
     <message>
         <source>Fehler: </source>
@@ -515,6 +515,10 @@ p, li { white-space: pre-wrap; }
         <source>Dead Reckoning</source>
         <translation>Dead reckoning</translation>
     </message>
+    <message>
+        <source>Datenrate seit der letzten Meldung</source>
+        <translation>Data rate since the last report</translation>
+    </message>
 </context>
 <context>
     <name>HistoryExportDialog</name>
@@ -678,10 +682,6 @@ p, li { white-space: pre-wrap; }
         <translation>Wheel: zoom, drag: pan, click: show position</translation>
     </message>
     <message>
-        <source>Datenrate (Bytes/s): blau gesendet, grün empfangen</source>
-        <translation>Data rate (bytes/s): blue sent, green received</translation>
-    </message>
-    <message>
         <source>Gesendet</source>
         <translation>Sent</translation>
     </message>
@@ -781,6 +781,21 @@ p, li { white-space: pre-wrap; }
         <source>Demo Modus: gezeigt wird der gespeicherte Verlauf, nicht die Wiedergabe der Log-Datei.</source>
         <translation>Demo mode: this shows the stored history, not the replay of the log file.</translation>
     </message>
+    <message>
+        <source>Datenrate</source>
+        <translation>Data rate</translation>
+    </message>
+</context>
+<context>
+    <name>MapOpener</name>
+    <message>
+        <source>%1 nicht gefunden</source>
+        <translation>%1 not found</translation>
+    </message>
+    <message>
+        <source>%1 endete mit %2</source>
+        <translation>%1 ended with %2</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -838,7 +853,8 @@ config.txt vor; ungültige Werte und unbekannte Argumente werden übergangen.
   -di KANAL       Eingangskanal: udp, tcp oder serial
   -uip ADRESSE    lokale Adresse des UDP-Empfangs (IPv4 oder IPv6)
   -uport PORT     lokaler UDP-Port
-  -devip ADRESSE  Adresse des Routers für die SNMP-Abfrage
+  -devip ADRESSE  Adresse des Routers: Ziel der SNMP-Abfrage und der
+                  TCP-Verbindung, Absender der UDP-Daten
   -tport PORT     TCP-Port des Routers
   -sport GERÄT    serielle Schnittstelle, z. B. /dev/ttyUSB0
   -baud RATE      Baudrate der seriellen Schnittstelle
@@ -858,7 +874,8 @@ config.txt; invalid values and unknown arguments are skipped.
   -di CHANNEL     input channel: udp, tcp or serial
   -uip ADDRESS    local address of the UDP reception (IPv4 or IPv6)
   -uport PORT     local UDP port
-  -devip ADDRESS  address of the router for SNMP polling
+  -devip ADDRESS  address of the router: target of SNMP polling and of the
+                  TCP connection, sender of the UDP data
   -tport PORT     TCP port of the router
   -sport DEVICE   serial port, e.g. /dev/ttyUSB0
   -baud RATE      baud rate of the serial port
@@ -870,6 +887,49 @@ config.txt; invalid values and unknown arguments are skipped.
 Configuration file: config.txt in the working directory, otherwise
 $XDG_CONFIG_HOME/vardel/config.txt (~/.config/vardel/config.txt).
 </translation>
+    </message>
+</context>
+<context>
+    <name>history</name>
+    <message>
+        <source>Ungültige Datenbankadresse (erwartet: postgresql://Benutzer@Rechner:Port/Datenbank)</source>
+        <translation>Invalid database address (expected: postgresql://user@host:port/database)</translation>
+    </message>
+    <message>
+        <source>Datenbanktreiber fehlt</source>
+        <translation>Database driver missing</translation>
+    </message>
+    <message>
+        <source>Datenbank %1 nicht erreichbar: %2</source>
+        <translation>Database %1 not reachable: %2</translation>
+    </message>
+    <message>
+        <source>Keine Verlaufsdatenbank gefunden: %1</source>
+        <translation>No history database found: %1</translation>
+    </message>
+    <message>
+        <source>Verlaufsdatenbank %1 nicht lesbar: %2</source>
+        <translation>History database %1 not readable: %2</translation>
+    </message>
+    <message>
+        <source>Abfrage nicht möglich: </source>
+        <translation>Query not possible: </translation>
+    </message>
+    <message>
+        <source>Abfrage fehlgeschlagen: </source>
+        <translation>Query failed: </translation>
+    </message>
+    <message>
+        <source>Export abgebrochen</source>
+        <translation>Export broken off</translation>
+    </message>
+    <message>
+        <source>Lesen fehlgeschlagen: </source>
+        <translation>Reading failed: </translation>
+    </message>
+    <message>
+        <source>Schreiben fehlgeschlagen: </source>
+        <translation>Writing failed: </translation>
     </message>
 </context>
 <context>
@@ -1643,6 +1703,118 @@ No file was written.</translation>
     <message>
         <source>Konfigurationsdatei angelegt: %1</source>
         <translation>Configuration file created: %1</translation>
+    </message>
+    <message>
+        <source>Karte nicht geöffnet: %1</source>
+        <translation>Map not opened: %1</translation>
+    </message>
+    <message>
+        <source>Karte nicht geöffnet (kein Browser?): %1 – Position %2</source>
+        <translation>Map not opened (no browser?): %1 – position %2</translation>
+    </message>
+    <message>
+        <source>Die Karte lässt sich nicht öffnen:
+%1
+
+Die Koordinaten %2 in die Zwischenablage kopieren?</source>
+        <translation>The map cannot be opened:
+%1
+
+Copy the coordinates %2 to the clipboard?</translation>
+    </message>
+    <message>
+        <source>Datenrate seit der letzten Meldung; seit dem Start gesendet %1, empfangen %2</source>
+        <translation>Data rate since the last report; since the start %1 sent, %2 received</translation>
+    </message>
+    <message>
+        <source>Datenrate seit der letzten Meldung</source>
+        <translation>Data rate since the last report</translation>
+    </message>
+    <message>
+        <source>vardel_verlauf</source>
+        <extracomment>The default file name of a history export, without the date and suffix.</extracomment>
+        <translation>vardel_history</translation>
+    </message>
+</context>
+<context>
+    <name>vardel-export</name>
+    <message>
+        <source>Aufruf: vardel-export [--db DATEI|URL] [--router NAME] [--from ZEIT] [--to ZEIT]
+                      --format csv|gpx|geojson|kml [-o DATEI] [--lang de|en]
+  --db      SQLite-Datei oder postgresql://Benutzer[:Passwort]@Rechner[:Port]/Datenbank
+            (Vorgabe: vardel_history.sqlite im Arbeitsverzeichnis)
+  --router  nur dieser Router (mehrfach möglich; Vorgabe: alle)
+  --from    ab dieser Zeit, ISO 8601 (z. B. 2026-12-13T05:00:00Z; ohne Zone Ortszeit)
+  --to      bis zu dieser Zeit einschließlich
+  --format  csv, gpx, geojson oder kml
+  -o        Ausgabedatei (Vorgabe: Standardausgabe)
+  --lang    Sprache der Meldungen: de oder en (Vorgabe: die der Umgebung, sonst de)
+  --version Name und Version anzeigen
+Rückgabewerte: 0 gut, 1 Export abgebrochen, 2 falscher Aufruf,
+3 Datenbank nicht erreichbar, 4 Ausgabedatei nicht schreibbar.
+</source>
+        <translation>Usage: vardel-export [--db FILE|URL] [--router NAME] [--from TIME] [--to TIME]
+                     --format csv|gpx|geojson|kml [-o FILE] [--lang de|en]
+  --db      SQLite file or postgresql://user[:password]@host[:port]/database
+            (default: vardel_history.sqlite in the working directory)
+  --router  only this router (may be repeated; default: all)
+  --from    from this time, ISO 8601 (e.g. 2026-12-13T05:00:00Z; without zone local time)
+  --to      up to and including this time
+  --format  csv, gpx, geojson or kml
+  -o        output file (default: standard output)
+  --lang    language of the messages: de or en (default: the environment's, else de)
+  --version show name and version
+Exit codes: 0 good, 1 export broken off, 2 wrong call,
+3 database not reachable, 4 output file not writable.
+</translation>
+    </message>
+    <message>
+        <source>Unbekannte Angabe „%1“</source>
+        <translation>Unknown option “%1”</translation>
+    </message>
+    <message>
+        <source>Nach %1 fehlt der Wert</source>
+        <translation>The value after %1 is missing</translation>
+    </message>
+    <message>
+        <source>Leerer Routername bei --router</source>
+        <translation>Empty router name for --router</translation>
+    </message>
+    <message>
+        <source>Ungültige Zeit bei %1: „%2“ (erwartet ISO 8601, z. B. 2026-12-13T05:00:00Z)</source>
+        <translation>Invalid time for %1: “%2” (expected ISO 8601, e.g. 2026-12-13T05:00:00Z)</translation>
+    </message>
+    <message>
+        <source>Unbekanntes Format „%1“ (erlaubt: csv, gpx, geojson, kml)</source>
+        <translation>Unknown format “%1” (allowed: csv, gpx, geojson, kml)</translation>
+    </message>
+    <message>
+        <source>Leerer Dateiname bei -o</source>
+        <translation>Empty file name for -o</translation>
+    </message>
+    <message>
+        <source>--format fehlt (csv, gpx, geojson oder kml)</source>
+        <translation>--format missing (csv, gpx, geojson or kml)</translation>
+    </message>
+    <message>
+        <source>--from liegt nach --to</source>
+        <translation>--from lies after --to</translation>
+    </message>
+    <message>
+        <source>Leere Datenbankangabe bei --db</source>
+        <translation>Empty database for --db</translation>
+    </message>
+    <message>
+        <source>Standardausgabe nicht beschreibbar</source>
+        <translation>Standard output not writable</translation>
+    </message>
+    <message>
+        <source>Datei %1 kann nicht geschrieben werden: %2</source>
+        <translation>File %1 cannot be written: %2</translation>
+    </message>
+    <message>
+        <source>keine Messungen im gewählten Bereich</source>
+        <translation>no readings in the chosen range</translation>
     </message>
 </context>
 </TS>

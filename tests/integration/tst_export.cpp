@@ -128,6 +128,11 @@ QString run(const QString &program, const QStringList &args, int *exit_code = nu
     QProcess process;
     if (!dir.isEmpty())
         process.setWorkingDirectory(dir);
+    // The tool speaks the environment's language: the neutral one gives German
+    // whatever the machine running the tests is set to.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
     process.start(program, args);
     if (!process.waitForFinished(60000))
         return QStringLiteral("(did not finish)");
@@ -538,6 +543,16 @@ void tst_export::command_line_data()
                                  << 0 << QStringLiteral("keine Messungen im gewählten Bereich");
     QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0
                           << QStringLiteral("Aufruf: vardel-export");
+    QTest::newRow("English: help")
+        << QStringList{QStringLiteral("--lang=en"), QStringLiteral("--help")} << 0
+        << QStringLiteral("Usage: vardel-export");
+    QTest::newRow("English: no database file")
+        << QStringList{QStringLiteral("--lang"), QStringLiteral("en"), fmt, QStringLiteral("csv")}
+        << 3 << QStringLiteral("No history database found:");
+    QTest::newRow("English: unknown option")
+        << QStringList{fmt, QStringLiteral("gpx"), QStringLiteral("--lang=en"),
+                       QStringLiteral("-x")}
+        << 2 << QStringLiteral("Unknown option “-x”");
 }
 
 void tst_export::command_line()
@@ -552,6 +567,8 @@ void tst_export::command_line()
     QVERIFY2(out.contains(says), qPrintable(out));
     QCOMPARE(exit_code, code);
     QVERIFY(!out.contains(QLatin1String("geheim")));
+    // Only the tool's own words: no warning of Qt's about connections.
+    QVERIFY2(!out.contains(QLatin1String("QSql")), qPrintable(out));
 }
 
 // The default database and standard output, then -o: the same bytes, and a

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -69,6 +70,7 @@ private slots:
     void chatty_tool_is_cut_off();
     void community_not_in_the_process_list();
     void snmpd_reading_reaches_the_display();
+    void silent_agent_reason_on_status_line();
 };
 
 void tst_polling::initTestCase()
@@ -486,6 +488,32 @@ void tst_polling::snmpd_reading_reaches_the_display()
     w.ButtonPolling->click();
     QVERIFY(!w.timer_polling->isActive());
     w.process->waitForFinished(10000);
+}
+
+// An address where nothing answers (a bound UDP port that never replies):
+// snmpget gives up, and the status line says that polling fails and why, in
+// the tool's words.
+void tst_polling::silent_agent_reason_on_status_line()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("snmpget")).isEmpty())
+        QSKIP("snmpget is not installed");
+    QUdpSocket silent;
+    QVERIFY(silent.bind(QHostAddress::LocalHost, 0));
+    vardel &w = fixture->window();
+    snmp_process = QStringLiteral("snmpget");
+    arguments1 = QStringLiteral("-v 2c -c public -t 0.3 -r 0");
+    device_ip = QStringLiteral("127.0.0.1:%1").arg(silent.localPort());
+    arguments2 = QLatin1String(modem_status_oid);
+    compose_arguments();
+    QSignalSpy finished(w.process, &QProcess::finished);
+    w.poll_data();
+    QVERIFY(finished.wait(10000));
+    const QString status = w.label_status->text();
+    QVERIFY2(status.startsWith(QStringLiteral("Abfrage: snmpget beendet mit Code 1: Timeout")),
+             qPrintable(status));
+    QCOMPARE(debug_lines_containing(w, QStringLiteral("Fehler bei der Abfrage: snmpget beendet "
+                                                      "mit Code 1: Timeout")),
+             1);
 }
 
 QTEST_MAIN(tst_polling)

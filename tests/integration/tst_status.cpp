@@ -118,6 +118,14 @@ void tst_status::silence_greys_and_data_restores()
     // The last values stay readable.
     QCOMPARE(w.label_rx->text(), QStringLiteral("-75 dBm"));
     QCOMPARE(w.channel_state.contains(QStringLiteral("keine aktuellen Daten seit")), stale);
+    if (stale) {
+        // It counts on, like the data age next to the bars.
+        w.silence_tick();
+        w.silence_tick();
+        QCOMPARE(
+            w.channel_state,
+            QStringLiteral("UDP 127.0.0.1:0 – keine aktuellen Daten seit %1 s").arg(silence + 2));
+    }
 
     send(mgsta(-75));
     QTRY_VERIFY(!w.no_current_data);

@@ -31,6 +31,7 @@ class tst_config : public QObject
 
 private slots:
     void init() { reset_settings(); }
+    void sample_lists_every_key();
 
     void section_data();
     void section();
@@ -262,6 +263,26 @@ void tst_config::window_reads_file()
     QCOMPARE(w.ButtonPolling->text(), QStringLiteral("Los"));
     QCOMPARE(w.actionPolling->text(), QStringLiteral("Los"));
     QVERIFY(w.ButtonPolling->isHidden());
+}
+
+// The sample file names every key the reader takes (a commented-out line
+// counts: that key's default is the better choice), and read as a whole it
+// points at the simulator.
+void tst_config::sample_lists_every_key()
+{
+    QFile sample(QStringLiteral(VARDEL_SOURCE_DIR "/config.sample.txt"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    const QString section = find_config_section(sample);
+    QVERIFY(!section.isNull());
+    for (const ConfigLine &line : current_config_lines())
+        QVERIFY2(config_key_source(section, line.key).found
+                     || section.contains(QStringLiteral("\n# ") + line.key + QStringLiteral(" = ")),
+                 qPrintable(line.key));
+    apply_config_section(section);
+    QCOMPARE(device_ip, QStringLiteral("127.0.0.1"));
+    QCOMPARE(tcp_port, 13180);
+    QCOMPARE(polling_text_1, QStringLiteral("Schnelle Datenabfrage"));
+    QCOMPARE(ip, QStringLiteral("127.0.0.1"));
 }
 
 QTEST_MAIN(tst_config)

@@ -2,6 +2,7 @@
 // the save file that keeps the old config.txt whole when writing fails.
 #include "dialog/configrewrite.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,6 +26,8 @@ private slots:
     void write_replaces_file();
     void write_into_vanished_directory_fails();
     void write_over_directory_fails();
+    void encoding_data();
+    void encoding();
 };
 
 namespace {
@@ -79,7 +82,7 @@ void tst_configrewrite::rewrite_data()
                             << "115200" << full_section
                             << QStringLiteral("[Configuration for Vardel]\n"
                                               "device_ip = 192.168.1.3\n"
-                                              "data_input = serial # udp, tcp or serial\n"
+                                              "data_input = serial   # udp, tcp or serial\n"
                                               "udp_ip = 0.0.0.0\n"
                                               "udp_port = 13179   # local port\n"
                                               "tcp_port = 13179\n"
@@ -87,6 +90,22 @@ void tst_configrewrite::rewrite_data()
                                               "baud_rate = 115200 # 8N1\n"
                                               "polling_rate = 1000\n"
                                               "[End]\n");
+    QTest::newRow("values already saved: their lines byte for byte")
+        << Channel::serial << "COM7"
+        << " 38400" << full_section << full_section;
+    QTest::newRow("only the changed line rewritten")
+        << Channel::udp << "0.0.0.0"
+        << "5000" << full_section
+        << QStringLiteral("[Configuration for Vardel]\n"
+                          "device_ip = 192.168.1.3\n"
+                          "data_input = udp # udp, tcp or serial\n"
+                          "udp_ip = 0.0.0.0\n"
+                          "udp_port = 5000 # local port\n"
+                          "tcp_port = 13179\n"
+                          "serial_port = COM7\n"
+                          "baud_rate = 38400 # 8N1\n"
+                          "polling_rate = 1000\n"
+                          "[End]\n");
     QTest::newRow("no channel chosen: unchanged") << Channel::none << "x"
                                                   << "y" << full_section << full_section;
     QTest::newRow("empty port list gives an empty value")
@@ -307,6 +326,58 @@ void tst_configrewrite::write_over_directory_fails()
                                                QStringLiteral("x\n")));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("config.txt"))).isDir());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
+void tst_configrewrite::encoding_data()
+{
+    QTest::addColumn<QByteArray>("comment");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("plain ASCII") << QByteArray("# fuer") << true << QStringLiteral("# fuer");
+    QTest::newRow("UTF-8") << QByteArray("# f\xc3\xbcr 20 \xe2\x82\xac") << true
+                           << QStringLiteral("# f\u00fcr 20 \u20ac");
+    QTest::newRow("Latin-1") << QByteArray("# f\xfcr") << false << QStringLiteral("# f\u00fcr");
+    QTest::newRow("UTF-8 with a byte order mark")
+        << QByteArray("\xef\xbb\xbf# f\xc3\xbcr") << true << QStringLiteral("\ufeff# f\u00fcr");
+    QTest::newRow("UTF-8 and a stray Latin-1 byte: Latin-1")
+        << QByteArray("# \xc3\xa4 \xe4") << false << QStringLiteral("# \u00c3\u00a4 \u00e4");
+    QTest::newRow("cut-off UTF-8 sequence: Latin-1")
+        << QByteArray("# \xe2\x82") << false << QStringLiteral("# \u00e2\u0082");
+}
+
+// A file is read in the encoding its bytes allow and written back in it: the
+// umlauts of a button text read right, and every line the save does not
+// change keeps its bytes.
+void tst_configrewrite::encoding()
+{
+    QFETCH(QByteArray, comment);
+    QFETCH(bool, utf8);
+    QFETCH(QString, text);
+
+    const QByteArray top = comment + "\r\n[Configuration for Vardel]\n";
+    const QByteArray file = top + "polling_text_1 = " + comment.mid(comment.indexOf("# ") + 2)
+                            + "\nudp_port = 2\n[End]\n";
+    QCOMPARE(config_encoding(file) == ConfigEncoding::utf8, utf8);
+    const QString decoded = config_rewrite::decode_config(file);
+    QVERIFY(decoded.startsWith(text + QStringLiteral("\r\n")));
+
+    QBuffer buffer;
+    buffer.setData(file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QVERIFY(find_config_section(buffer).contains(
+        QStringLiteral("polling_text_1 = ") + text.mid(text.indexOf(QStringLiteral("# ")) + 2)));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("config.txt"));
+    const QString rewritten = config_rewrite::rewrite_config(
+        decoded, Channel::udp, QStringLiteral("a"), QStringLiteral("1"));
+    QVERIFY(config_rewrite::write_config_file(path, rewritten, config_encoding(file)));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), top + "polling_text_1 = " + comment.mid(comment.indexOf("# ") + 2)
+                                    + "\nudp_port = 1 \n[End]\n");
 }
 
 QTEST_MAIN(tst_configrewrite)

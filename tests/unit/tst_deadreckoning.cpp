@@ -57,6 +57,9 @@ void tst_deadreckoning::list_data()
     QTest::newRow("used sensor data is listed")
         << QStringList{"Sensor Data follows", "Sensor Data Used: odometer"}
         << QStringList{heading, "Sensor Data Used: odometer"} << 2;
+    QTest::newRow("a block start's own words head the block, also after a wrap")
+        << QStringList{"a", "Sensor Data: 3 sources*4B"} + numbered("line ", 13)
+        << QStringList{"Sensor Data: 3 sources", "line 13"} << 2;
 }
 
 void tst_deadreckoning::list()

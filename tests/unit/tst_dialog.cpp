@@ -90,7 +90,7 @@ bool write_all(const QString &path, const QByteArray &bytes)
 }
 
 const QString bad_port_abc =
-    QStringLiteral("Ungültiger Port im Feld „UDP Port“: abc\n Änderungen werden nicht übernommen");
+    QStringLiteral("Ungültiger Port im Feld „UDP Port“: abc\nÄnderungen werden nicht übernommen");
 
 // Latin-1 umlauts and CR LF outside the rewritten lines must survive.
 const QByteArray config_bytes = "# Vardel \xe4nderungen\r\n"
@@ -348,13 +348,13 @@ void tst_dialog::ok_requests_data()
         << ""
         << "0"
         << "" << QStringList()
-        << "Ungültiger Port im Feld „UDP Port“: 0\n Änderungen werden nicht übernommen";
+        << "Ungültiger Port im Feld „UDP Port“: 0\nÄnderungen werden nicht übernommen";
     QTest::newRow("udp host refused")
         << "udp"
         << "127.0.0.256"
         << ""
         << "" << QStringList()
-        << "Ungültige Adresse im Feld „UDP Host“: 127.0.0.256\n Änderungen werden nicht "
+        << "Ungültige Adresse im Feld „UDP Host“: 127.0.0.256\nÄnderungen werden nicht "
            "übernommen";
     QTest::newRow("tcp") << "tcp"
                          << ""
@@ -365,13 +365,13 @@ void tst_dialog::ok_requests_data()
         << ""
         << ""
         << "65536" << QStringList()
-        << "Ungültiger Port im Feld „TCP Port“: 65536\n Änderungen werden nicht übernommen";
+        << "Ungültiger Port im Feld „TCP Port“: 65536\nÄnderungen werden nicht übernommen";
     QTest::newRow("tcp address refused")
         << "tcp"
         << "10.1.2.3 "
         << ""
         << "2000" << QStringList()
-        << "Ungültige Adresse im Feld „TCP IP-Adresse“: 10.1.2.3 \n Änderungen werden nicht "
+        << "Ungültige Adresse im Feld „TCP IP-Adresse“: 10.1.2.3 \nÄnderungen werden nicht "
            "übernommen";
     // Only the selected channel's fields count.
     QTest::newRow("tcp, bad udp port ignored") << "tcp"
@@ -614,14 +614,14 @@ void tst_dialog::save_refused_data()
         << true << "file"
         << "1.2.3.4\n[End]\nudp_port = 1"
         << "4711"
-        << "Ungültige Adresse im Feld „UDP Host“: 1.2.3.4\n[End]\nudp_port = 1\n Änderungen "
+        << "Ungültige Adresse im Feld „UDP Host“: 1.2.3.4\n[End]\nudp_port = 1\nÄnderungen "
            "werden nicht übernommen"
         << QMessageBox::Critical;
     QTest::newRow("carriage return in a field")
         << true << "file"
         << "1.2.3.4\r"
         << "4711"
-        << "Ungültige Adresse im Feld „UDP Host“: 1.2.3.4\r\n Änderungen werden nicht "
+        << "Ungültige Adresse im Feld „UDP Host“: 1.2.3.4\r\nÄnderungen werden nicht "
            "übernommen"
         << QMessageBox::Critical;
     QTest::newRow("letters as port") << true << "file"

@@ -279,6 +279,12 @@ void tst_english::chosen_language()
         .setValue(QStringLiteral("language"), QStringLiteral("xx"));
     QCOMPARE(::chosen_language(QString()), QStringLiteral("de"));
     clear_settings();
+    // The tools follow the environment's locale instead.
+    QCOMPARE(language_of_locale(QLocale(QLocale::German, QLocale::Austria)), QStringLiteral("de"));
+    QCOMPARE(language_of_locale(QLocale::c()), QStringLiteral("de"));
+    QCOMPARE(language_of_locale(QLocale(QLocale::English, QLocale::UnitedStates)),
+             QStringLiteral("en"));
+    QCOMPARE(language_of_locale(QLocale(QLocale::French, QLocale::France)), QStringLiteral("en"));
 }
 
 void tst_english::menu_stores_choice()

@@ -1,22 +1,34 @@
 // GPS fields: degrees-minutes-seconds text, decimal degrees with their
 // signs, satellites, and the web map button.
+#include "app/mapopener.h"
 #include "decode/coordinates.h"
 #include "decode/sentence.h"
 #include "testsupport.h"
 #include "windowfixture.h"
 
-#include <QDesktopServices>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
-// Receives what would have gone to the user's browser.
-class UrlCatcher : public QObject
+namespace {
+
+// An opener in place of xdg-open: a shell script with this body.
+QString opener_script(const QTemporaryDir &dir, const QByteArray &body)
 {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open_url(const QUrl &url) { urls.append(url); }
-};
+    const QString path = dir.filePath(QStringLiteral("opener.sh"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    file.write("#!/bin/sh\n" + body + "\n");
+    file.close();
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+} // namespace
 
 class tst_gps : public QObject
 {
@@ -32,6 +44,8 @@ private slots:
     void map_before_fix();
     void map_data();
     void map();
+    void map_without_browser_data();
+    void map_without_browser();
 };
 
 void tst_gps::conversions_data()
@@ -154,8 +168,6 @@ void tst_gps::empty_latitude_forgets_the_fix()
 
 void tst_gps::map_before_fix()
 {
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("https", &catcher, "open_url");
     WindowFixture f;
     vardel &w = f.window();
     w.ButtonPos->click();
@@ -163,7 +175,6 @@ void tst_gps::map_before_fix()
     QString msg = QStringLiteral("$GPGGA,1,0000.0000,N,00000.0000,E,1,05");
     w.analyze_msg_new(msg);
     w.ButtonPos->click();
-    QDesktopServices::unsetUrlHandler("https");
 
     QCOMPARE(f.recorder().boxes.size(), 2);
     for (const MessageRequest &box : f.recorder().boxes) {
@@ -171,7 +182,7 @@ void tst_gps::map_before_fix()
         QCOMPARE(box.title, QStringLiteral("Fehler"));
         QCOMPARE(box.text, QString::fromUtf8("Aktuelle Position ist nicht verfügbar"));
     }
-    QVERIFY(catcher.urls.isEmpty());
+    QVERIFY(!w.map_opener); // no browser was asked
 }
 
 void tst_gps::map_data()
@@ -191,19 +202,63 @@ void tst_gps::map()
 {
     QFETCH(QString, msg);
     QFETCH(QString, query);
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("https", &catcher, "open_url");
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("url.txt"));
+    MapOpener::opener() = opener_script(dir, "printf '%s' \"$1\" > '" + out.toLocal8Bit() + "'");
     WindowFixture f;
     vardel &w = f.window();
     w.analyze_msg_new(msg);
     w.ButtonPos->click();
-    QDesktopServices::unsetUrlHandler("https");
+    QTRY_VERIFY(QFile::exists(out) && w.map_opener->findChildren<QProcess *>().isEmpty());
+    MapOpener::opener() = QStringLiteral("xdg-open");
 
     QVERIFY(f.recorder().boxes.isEmpty());
-    QCOMPARE(catcher.urls.size(), 1);
-    const QString url = catcher.urls.first().toString();
-    QVERIFY2(url.endsWith(query), qPrintable(url));
-    QCOMPARE(catcher.urls.first().scheme(), QStringLiteral("https"));
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString url = QString::fromUtf8(file.readAll());
+    QVERIFY2(url.startsWith(QLatin1String("https://")) && url.endsWith(query), qPrintable(url));
+    QVERIFY(!w.label_status->text().contains(QLatin1String("Karte")));
+}
+
+// No browser: xdg-open gives up with a line on its error output (or is not
+// there at all). The status line says so, and a question offers the
+// coordinates for the clipboard.
+void tst_gps::map_without_browser_data()
+{
+    QTest::addColumn<QByteArray>("body"); // empty: no opener program at all
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("opener fails") << QByteArray("echo 'xdg-open: no method available' >&2; exit 3")
+                                  << "xdg-open: no method available";
+    QTest::newRow("opener fails silently") << QByteArray("exit 4") << "opener.sh endete mit 4";
+    QTest::newRow("no opener") << QByteArray() << "/nonexistent/xdg-open nicht gefunden";
+}
+
+void tst_gps::map_without_browser()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    MapOpener::opener() =
+        body.isEmpty() ? QStringLiteral("/nonexistent/xdg-open") : opener_script(dir, body);
+    if (!body.isEmpty())
+        reason.replace(QLatin1String("opener.sh"), MapOpener::opener());
+    QGuiApplication::clipboard()->clear();
+    WindowFixture f;
+    f.recorder().answer_yes = true;
+    vardel &w = f.window();
+    QString msg = QStringLiteral("$GPGGA,1,4717.1234,N,00833.5678,E,1,08");
+    w.analyze_msg_new(msg);
+    w.ButtonPos->click();
+    const QString coordinates = QStringLiteral("47.28539, 8.55946");
+    QTRY_COMPARE(w.label_status->text(), QStringLiteral("Karte nicht geöffnet (kein Browser?): ")
+                                             + reason + QStringLiteral(" – Position ")
+                                             + coordinates);
+    MapOpener::opener() = QStringLiteral("xdg-open");
+    QCOMPARE(f.recorder().boxes.size(), 1);
+    QVERIFY(f.recorder().boxes.first().text.contains(coordinates));
+    QCOMPARE(QGuiApplication::clipboard()->text(), coordinates);
+    QCOMPARE(debug_lines_containing(w, QStringLiteral("Karte nicht geöffnet: ") + reason), 1);
 }
 
 QTEST_MAIN(tst_gps)

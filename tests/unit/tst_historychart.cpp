@@ -16,7 +16,6 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
@@ -130,18 +129,6 @@ int line_points(const QAbstractSeries *series)
 }
 
 } // namespace
-
-// Takes the web map's address instead of a browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 class tst_historychart : public QObject
 {
@@ -582,19 +569,19 @@ void tst_historychart::window_click_opens_map()
     QSignalSpy drawn(&window, &HistoryWindow::drawn);
     QVERIFY(drawn.wait(5000));
 
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    // The main window opens the map (and says so when no browser does).
+    QSignalSpy clicked(&window, &HistoryWindow::position_clicked);
     QWidget *viewport = window.rx_view()->viewport();
     const QPoint middle = window.rx_chart()->plotArea().center().toPoint();
     QTest::mouseMove(viewport, middle);
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             QTest::mouseClick(viewport, Qt::LeftButton, {}, middle);
-            return !catcher.urls.isEmpty();
+            return !clicked.isEmpty();
         }(),
         5000);
-    QCOMPARE(catcher.urls.first().toString(), mapUrl(52.5, 13.4).toString());
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(clicked.first().at(0).toDouble(), 52.5);
+    QCOMPARE(clicked.first().at(1).toDouble(), 13.4);
 }
 
 void tst_historychart::window_messages_data()

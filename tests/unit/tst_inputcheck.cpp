@@ -80,10 +80,10 @@ void tst_inputcheck::port()
 void tst_inputcheck::messages()
 {
     QCOMPARE(input_check::bad_port_message(QStringLiteral("TCP Port"), QStringLiteral("abc")),
-             QStringLiteral("Ungültiger Port im Feld „TCP Port“: abc\n Änderungen werden nicht "
+             QStringLiteral("Ungültiger Port im Feld „TCP Port“: abc\nÄnderungen werden nicht "
                             "übernommen"));
     QCOMPARE(input_check::bad_host_message(QStringLiteral("UDP Host"), QStringLiteral("a b")),
-             QStringLiteral("Ungültige Adresse im Feld „UDP Host“: a b\n Änderungen werden "
+             QStringLiteral("Ungültige Adresse im Feld „UDP Host“: a b\nÄnderungen werden "
                             "nicht übernommen"));
 }
 

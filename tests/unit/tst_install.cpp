@@ -66,6 +66,8 @@ private slots:
     void information_options_data();
     void information_options();
     void help_from_the_program();
+    void answers_of_the_programs_data();
+    void answers_of_the_programs();
     void pictures_for_dense_screens();
 };
 
@@ -329,6 +331,37 @@ void tst_install::help_from_the_program()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), usage_text());
+}
+
+void tst_install::answers_of_the_programs_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("begin");
+
+    QTest::newRow("vardel --lang en --help")
+        << "vardel" << QStringList{"--lang", "en", "--help"} << "Usage: vardel [OPTION VALUE]...\n";
+    QTest::newRow("vardel --help --lang=de")
+        << "vardel" << QStringList{"--help", "--lang=de"} << "Aufruf: vardel [OPTION WERT]...\n";
+    QTest::newRow("vardel-sim --version")
+        << "vardel-sim" << QStringList{"--version"} << "vardel-sim " VARDEL_VERSION "\n";
+    QTest::newRow("vardel-export --version")
+        << "vardel-export" << QStringList{"--version"} << "vardel-export " VARDEL_VERSION "\n";
+}
+
+void tst_install::answers_of_the_programs()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    QFETCH(QString, begin);
+    QProcess process;
+    process.start(QStringLiteral(VARDEL_BIN_DIR "/") + program, args);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(out.startsWith(begin), qPrintable(out));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
 }
 
 void tst_install::pictures_for_dense_screens()

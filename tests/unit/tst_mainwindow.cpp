@@ -93,7 +93,8 @@ void tst_mainwindow::panels_follow_view_actions()
                                 w.actionDR};
     for (QAction *action : actions)
         action->setChecked(true);
-    QTRY_COMPARE(w.height(), small + 60 + 95 + 55 + 105 + 110 + 5 * 6);
+    // The data volume panel has a line for the rates under the byte counts.
+    QTRY_COMPARE(w.height(), small + 60 + 95 + 71 + 105 + 110 + 5 * 6);
     QCOMPARE(w.width(), 180 + 2 * 11);
 }
 

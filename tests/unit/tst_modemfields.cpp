@@ -1,9 +1,12 @@
 // Modem fields: RX level, temperature, mode, state, battery and the traffic
 // counters as the details and data-rate panels show them.
+#include "app/language.h"
 #include "decode/modemfields.h"
+#include "display/units.h"
 #include "windowfixture.h"
 
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <limits>
@@ -29,6 +32,9 @@ private slots:
     void state();
     void data_rate_data();
     void data_rate();
+    void byte_text_data();
+    void byte_text();
+    void rates_line();
 };
 
 void tst_modemfields::rxlevel_data()
@@ -306,6 +312,77 @@ void tst_modemfields::data_rate()
     QCOMPARE(w.label_up_down->text(), label);
     QCOMPARE(w.up_new, up_new);
     QCOMPARE(w.down_new, down_new);
+}
+
+void tst_modemfields::byte_text_data()
+{
+    QTest::addColumn<double>("bytes");
+    QTest::addColumn<bool>("rate");
+    QTest::addColumn<QString>("german");
+    QTest::addColumn<QString>("english");
+
+    QTest::newRow("nothing") << 0.0 << true << "0 B/s"
+                             << "0 B/s";
+    QTest::newRow("bytes, rounded") << 999.4 << true << "999 B/s"
+                                    << "999 B/s";
+    QTest::newRow("rounds up into kB") << 999.6 << false << "1,0 kB"
+                                       << "1.0 kB";
+    QTest::newRow("kB") << 4304.0 << true << "4,3 kB/s"
+                        << "4.3 kB/s";
+    QTest::newRow("kB rounding into MB") << 999960.0 << false << "1,0 MB"
+                                         << "1.0 MB";
+    QTest::newRow("MB") << 99.3e6 << false << "99,3 MB"
+                        << "99.3 MB";
+    QTest::newRow("GB") << 22.05e9 << false << "22,1 GB"
+                        << "22.1 GB";
+    QTest::newRow("beyond GB: TB with group separator") << 1234.5e12 << false << "1.234,5 TB"
+                                                        << "1,234.5 TB";
+    QTest::newRow("negative") << -1500.0 << false << "-1,5 kB"
+                              << "-1.5 kB";
+}
+
+void tst_modemfields::byte_text()
+{
+    QFETCH(double, bytes);
+    QFETCH(bool, rate);
+    QFETCH(QString, german);
+    QFETCH(QString, english);
+    const ByteUnit unit = rate ? ByteUnit::rate : ByteUnit::total;
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QLocale en(QLocale::English, QLocale::UnitedKingdom);
+    QCOMPARE(::byte_text(bytes, unit, de), german);
+    QCOMPARE(::byte_text(bytes, unit, en), english);
+}
+
+// The main window's rates line: bytes of a record per second (records less
+// than a second apart count as one second), in the interface's number format.
+void tst_modemfields::rates_line()
+{
+    QCOMPARE(byte_rate(500, 200), 500.0);
+    QCOMPARE(byte_rate(5000, 2000), 2500.0);
+    QCOMPARE(byte_rate(-100, 2000), 0.0);
+
+    WindowFixture f;
+    vardel &w = f.window();
+    QTextDocument shown;
+    for (const QString &language : {QStringLiteral("de"), QStringLiteral("en")}) {
+        set_interface_locale(language);
+        w.clear_display();
+        QCOMPARE(w.label_rate->text(), QStringLiteral("-"));
+        for (QString report : {QStringLiteral("1000/5000"), QStringLiteral("2500/5100")}) {
+            QString up = report.section('/', 0, 0);
+            QString down = report.section('/', 1, 1);
+            w.set_data_rate(up, down);
+        }
+        shown.setHtml(w.label_rate->text());
+        QCOMPARE(shown.toPlainText().replace(QChar(0xa0), QLatin1Char(' ')),
+                 language == QLatin1String("de")
+                     ? QStringLiteral("\u2191 1,5 kB/s   \u2193 100 B/s")
+                     : QStringLiteral("\u2191 1.5 kB/s   \u2193 100 B/s"));
+        QVERIFY(w.label_rate->toolTip().contains(
+            language == QLatin1String("de") ? QStringLiteral("1,5 kB") : QStringLiteral("1.5 kB")));
+    }
+    set_interface_locale(QStringLiteral("de"));
 }
 
 QTEST_MAIN(tst_modemfields)

@@ -2,11 +2,13 @@
 
 #include "app/paths.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
-const char export_usage[] =
+const char export_usage[] = QT_TRANSLATE_NOOP(
+    "vardel-export",
     "Aufruf: vardel-export [--db DATEI|URL] [--router NAME] [--from ZEIT] [--to ZEIT]\n"
-    "                      --format csv|gpx|geojson|kml [-o DATEI]\n"
+    "                      --format csv|gpx|geojson|kml [-o DATEI] [--lang de|en]\n"
     "  --db      SQLite-Datei oder postgresql://Benutzer[:Passwort]@Rechner[:Port]/Datenbank\n"
     "            (Vorgabe: der Verlauf, den Vardel schreibt; history_db oder\n"
     "            vardel_history.sqlite neben der config.txt, die Vardel liest)\n"
@@ -15,8 +17,10 @@ const char export_usage[] =
     "  --to      bis zu dieser Zeit einschließlich\n"
     "  --format  csv, gpx, geojson oder kml\n"
     "  -o        Ausgabedatei (Vorgabe: Standardausgabe)\n"
+    "  --lang    Sprache der Meldungen: de oder en (Vorgabe: die der Umgebung, sonst de)\n"
+    "  --version Name und Version anzeigen\n"
     "Rückgabewerte: 0 gut, 1 Export abgebrochen, 2 falscher Aufruf,\n"
-    "3 Datenbank nicht erreichbar, 4 Ausgabedatei nicht schreibbar.\n";
+    "3 Datenbank nicht erreichbar, 4 Ausgabedatei nicht schreibbar.\n");
 
 std::optional<qint64> parse_export_time(const QString &text)
 {
@@ -55,58 +59,71 @@ ExportArguments parse_export_arguments(const QStringList &args, const QString &d
             out.help = true;
             continue;
         }
+        if (option == QLatin1String("--version")) {
+            out.version = true;
+            continue;
+        }
         static const QStringList with_value = {
-            QStringLiteral("--db"),    QStringLiteral("--router"), QStringLiteral("--from"),
-            QStringLiteral("--to"),    QStringLiteral("--format"), QStringLiteral("-o"),
-            QStringLiteral("--output")};
+            QStringLiteral("--db"),     QStringLiteral("--router"), QStringLiteral("--from"),
+            QStringLiteral("--to"),     QStringLiteral("--format"), QStringLiteral("-o"),
+            QStringLiteral("--output"), QStringLiteral("--lang")};
         if (!with_value.contains(option)) {
-            fail(QStringLiteral("Unbekannte Angabe „%1“").arg(option));
+            fail(
+                QCoreApplication::translate("vardel-export", "Unbekannte Angabe „%1“").arg(option));
             break;
         }
         if (!inline_value) {
             if (i + 1 >= args.size()) {
-                fail(QStringLiteral("Nach %1 fehlt der Wert").arg(option));
+                fail(QCoreApplication::translate("vardel-export", "Nach %1 fehlt der Wert")
+                         .arg(option));
                 break;
             }
             value = args.at(++i);
         }
-        if (option == QLatin1String("--db")) {
+        if (option == QLatin1String("--lang")) {
+            // Taken before the reading (see export_language).
+        } else if (option == QLatin1String("--db")) {
             db = value;
         } else if (option == QLatin1String("--router")) {
             if (value.isEmpty())
-                fail(QStringLiteral("Leerer Routername bei --router"));
+                fail(
+                    QCoreApplication::translate("vardel-export", "Leerer Routername bei --router"));
             out.range.routers << value;
         } else if (option == QLatin1String("--from") || option == QLatin1String("--to")) {
             const auto time = parse_export_time(value);
             if (!time)
-                fail(QStringLiteral("Ungültige Zeit bei %1: „%2“ (erwartet ISO 8601, z. B. "
-                                    "2026-12-13T05:00:00Z)")
+                fail(QCoreApplication::translate(
+                         "vardel-export", "Ungültige Zeit bei %1: „%2“ (erwartet ISO 8601, z. B. "
+                                          "2026-12-13T05:00:00Z)")
                          .arg(option, value));
             else
                 (option == QLatin1String("--from") ? out.range.from_ms : out.range.to_ms) = time;
         } else if (option == QLatin1String("--format")) {
             const auto format = history::export_format_named(value.toLower());
             if (!format)
-                fail(QStringLiteral("Unbekanntes Format „%1“ (erlaubt: csv, gpx, geojson, kml)")
+                fail(QCoreApplication::translate(
+                         "vardel-export",
+                         "Unbekanntes Format „%1“ (erlaubt: csv, gpx, geojson, kml)")
                          .arg(value));
             else
                 out.format = *format;
             have_format = true;
         } else {
             if (value.isEmpty())
-                fail(QStringLiteral("Leerer Dateiname bei -o"));
+                fail(QCoreApplication::translate("vardel-export", "Leerer Dateiname bei -o"));
             out.output = value;
         }
     }
-    if (out.help)
+    if (out.help || out.version)
         return out;
     if (out.error.isEmpty() && !have_format)
-        fail(QStringLiteral("--format fehlt (csv, gpx, geojson oder kml)"));
+        fail(QCoreApplication::translate("vardel-export",
+                                         "--format fehlt (csv, gpx, geojson oder kml)"));
     if (out.error.isEmpty() && out.range.from_ms && out.range.to_ms
         && *out.range.from_ms > *out.range.to_ms)
-        fail(QStringLiteral("--from liegt nach --to"));
+        fail(QCoreApplication::translate("vardel-export", "--from liegt nach --to"));
     if (out.error.isEmpty() && db.trimmed().isEmpty())
-        fail(QStringLiteral("Leere Datenbankangabe bei --db"));
+        fail(QCoreApplication::translate("vardel-export", "Leere Datenbankangabe bei --db"));
     if (out.error.isEmpty()) {
         QString reason;
         if (const auto address = history::parse_db_address(db, &reason))

@@ -14,7 +14,7 @@ inline constexpr int exit_arguments = 2; // the command line is wrong
 inline constexpr int exit_database = 3;  // database missing or unreachable
 inline constexpr int exit_output = 4;    // output file cannot be written
 
-extern const char export_usage[];
+extern const char export_usage[]; // German; translated when printed
 
 struct ExportArguments
 {
@@ -23,6 +23,7 @@ struct ExportArguments
     history::ExportFormat format = history::ExportFormat::csv;
     QString output; // empty: standard output
     bool help = false;
+    bool version = false;
     QString error; // German; empty when the command line is usable
 };
 

@@ -2,7 +2,10 @@
 // KML for coverage maps. Reads config.txt where the window finds it (the
 // working directory, else the user's config folder) for the store's place
 // and the signal band limits of the KML colours.
+#include "app/appsetup.h"
+#include "app/cmdline.h"
 #include "app/config.h"
+#include "app/language.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "history/export.h"
@@ -10,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -39,17 +43,26 @@ void read_configuration()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    // Like the window's --lang; without it the language of the environment.
+    const QString language = language_option(arguments);
+    install_language(known_language(language) ? language : language_of_locale(QLocale::system()));
     read_configuration();
     // Without --db: the store the window writes to.
-    const ExportArguments args =
-        parse_export_arguments(QCoreApplication::arguments().mid(1), history_address());
+    const ExportArguments args = parse_export_arguments(arguments, history_address());
+    const QByteArray usage =
+        QCoreApplication::translate("vardel-export", export_usage).toLocal8Bit();
+    if (args.version) {
+        std::fputs("vardel-export " VARDEL_VERSION "\n", stdout);
+        return exit_ok;
+    }
     if (args.help) {
-        std::fputs(export_usage, stdout);
+        std::fputs(usage.constData(), stdout);
         return exit_ok;
     }
     if (!args.error.isEmpty()) {
         say(args.error);
-        std::fputs(export_usage, stderr);
+        std::fputs(usage.constData(), stderr);
         return exit_arguments;
     }
 
@@ -59,16 +72,19 @@ int main(int argc, char **argv)
     {
         QSqlDatabase db = history::open_for_export(args.address, connection, &error);
         if (!db.isOpen()) {
+            // The connection is removed below, once `db` no longer holds it.
             say(error);
-            history::close_database(connection);
-            return exit_database;
+            code = exit_database;
         }
         const BandLimits limits = band_limits();
         history::ExportOutcome outcome;
-        if (args.output.isEmpty()) {
+        if (code != exit_ok) {
+            // nothing to export from
+        } else if (args.output.isEmpty()) {
             QFile out;
             if (!out.open(stdout, QIODevice::WriteOnly)) {
-                say(QStringLiteral("Standardausgabe nicht beschreibbar"));
+                say(QCoreApplication::translate("vardel-export",
+                                                "Standardausgabe nicht beschreibbar"));
                 code = exit_output;
             } else {
                 outcome = history::export_readings(db, args.range, args.format, limits, out);
@@ -77,15 +93,18 @@ int main(int argc, char **argv)
             // A failed export leaves an existing file as it was.
             QSaveFile out(args.output);
             if (!out.open(QIODevice::WriteOnly)) {
-                say(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2")
+                say(QCoreApplication::translate("vardel-export",
+                                                "Datei %1 kann nicht geschrieben werden: %2")
                         .arg(args.output, out.errorString()));
                 code = exit_output;
             } else {
                 outcome = history::export_readings(db, args.range, args.format, limits, out);
                 if (outcome.ok && !out.commit()) {
                     outcome.ok = false;
-                    outcome.error = QStringLiteral("Datei %1 kann nicht geschrieben werden: %2")
-                                        .arg(args.output, out.errorString());
+                    outcome.error =
+                        QCoreApplication::translate("vardel-export",
+                                                    "Datei %1 kann nicht geschrieben werden: %2")
+                            .arg(args.output, out.errorString());
                 }
             }
         }
@@ -93,7 +112,8 @@ int main(int argc, char **argv)
             say(outcome.error);
             code = exit_failed;
         } else if (code == exit_ok && outcome.rows == 0) {
-            say(QStringLiteral("keine Messungen im gewählten Bereich"));
+            say(QCoreApplication::translate("vardel-export",
+                                            "keine Messungen im gewählten Bereich"));
         }
         db.close();
     }
