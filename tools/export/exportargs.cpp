@@ -8,12 +8,15 @@ const char export_usage[] =
     "Aufruf: vardel-export [--db DATEI|URL] [--router NAME] [--from ZEIT] [--to ZEIT]\n"
     "                      --format csv|gpx|geojson|kml [-o DATEI]\n"
     "  --db      SQLite-Datei oder postgresql://Benutzer[:Passwort]@Rechner[:Port]/Datenbank\n"
-    "            (Vorgabe: vardel_history.sqlite im Arbeitsverzeichnis)\n"
+    "            (Vorgabe: vardel_history.sqlite im Arbeitsverzeichnis). Das Passwort\n"
+    "            besser in PGPASSWORD oder ~/.pgpass als in der Adresse: die sehen\n"
+    "            alle Benutzer des Rechners (ps)\n"
     "  --router  nur dieser Router (mehrfach möglich; Vorgabe: alle)\n"
     "  --from    ab dieser Zeit, ISO 8601 (z. B. 2026-12-13T05:00:00Z; ohne Zone Ortszeit)\n"
     "  --to      bis zu dieser Zeit einschließlich\n"
     "  --format  csv, gpx, geojson oder kml\n"
-    "  -o        Ausgabedatei (Vorgabe: Standardausgabe)\n"
+    "  -o        Ausgabedatei (Vorgabe: Standardausgabe); ein Gerät oder FIFO wird\n"
+    "            direkt beschrieben\n"
     "Rückgabewerte: 0 gut, 1 Export abgebrochen, 2 falscher Aufruf,\n"
     "3 Datenbank nicht erreichbar, 4 Ausgabedatei nicht schreibbar.\n";
 
