@@ -14,9 +14,24 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 namespace history {
 
 namespace {
+
+// Device and inode of a path, not following a symbolic link; false if none.
+bool file_identity(const QString &path, quint64 *device, quint64 *inode)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    *device = quint64(info.st_dev);
+    *inode = quint64(info.st_ino);
+    return true;
+}
 
 // A name per store and connection: connections are per thread, and tests
 // run many stores one after another.
@@ -121,6 +136,7 @@ constexpr qint64 day_ms = 86400000;
 constexpr int drain_rows = 2000;
 constexpr int retry_ms = 5000;
 constexpr int maintain_ms = 3600 * 1000;
+constexpr int file_check_ms = 60 * 1000;
 
 } // namespace
 
@@ -143,6 +159,9 @@ Store::Store(const DbAddress &address, const QString &router, int days, const QS
     maintain_timer = new QTimer(this);
     maintain_timer->setInterval(maintain_ms);
     connect(maintain_timer, &QTimer::timeout, this, &Store::maintain);
+    file_timer = new QTimer(this);
+    file_timer->setInterval(file_check_ms);
+    connect(file_timer, &QTimer::timeout, this, &Store::check_file);
 }
 
 Store::~Store()
@@ -168,14 +187,44 @@ void Store::start()
     if (!main_open)
         retry_timer->start();
     maintain_timer->start();
+    if (address.dialect == Dialect::sqlite)
+        file_timer->start();
     schedule(&Store::maintain);
     emit_waiting();
+}
+
+void Store::check_file()
+{
+    if (finished || !main_open || address.dialect != Dialect::sqlite || file_inode == 0)
+        return;
+    quint64 device = 0;
+    quint64 inode = 0;
+    if (file_identity(address.file, &device, &inode) && device == file_device
+        && inode == file_inode)
+        return;
+    // Writing on into a deleted file would lose everything at the end.
+    emit report(tr("Verlauf: Datei %1 wurde gelöscht oder ersetzt; ein neuer Verlauf beginnt")
+                    .arg(address.file));
+    close_database(connection);
+    main_open = false;
+    if (open_main())
+        schedule(&Store::flush);
 }
 
 bool Store::open_main()
 {
     QString error;
+    file_inode = 0;
+    // SQLite would create the file at a link's target: refused, as the log
+    // writer refuses one.
+    if (address.dialect == Dialect::sqlite && QFileInfo(address.file).isSymLink()) {
+        failed(tr("%1 ist ein symbolischer Verweis; der Verlauf schreibt nicht hindurch")
+                   .arg(address.file));
+        return false;
+    }
     main_open = open_database(address, connection, &error, limits.connect, this).isOpen();
+    if (main_open && address.dialect == Dialect::sqlite)
+        file_identity(address.file, &file_device, &file_inode);
     if (main_open) {
         if (failing)
             emit report(tr("Verlauf: Datenbank %1 wieder erreichbar").arg(shown_address(address)));
@@ -552,6 +601,7 @@ constexpr int last_phase = rollup_count + int(std::size(pruned_tables)) - 1;
 // theirs.
 void Store::maintain()
 {
+    check_file();
     if (finished || maintain_phase >= 0)
         return;
     maintain_phase = 0;
@@ -703,6 +753,7 @@ void Store::finish()
     finished = true;
     retry_timer->stop();
     maintain_timer->stop();
+    file_timer->stop();
     close_database(connection);
     close_database(spool_connection);
     main_open = spool_open = false;

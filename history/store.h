@@ -74,6 +74,9 @@ public slots:
     void maintain();
     // Writes what waits, closes the database and ends the thread's loop.
     void finish();
+    // A SQLite file deleted or replaced under the store: the open file is
+    // let go and a new one begins. Runs every minute and before retention.
+    void check_file();
 
 signals:
     // After each committed batch: the newest reading's time.
@@ -125,6 +128,10 @@ private:
     qint64 written_count = 0;
     QTimer *retry_timer = nullptr;
     QTimer *maintain_timer = nullptr;
+    QTimer *file_timer = nullptr;
+    // Device and inode of the SQLite file opened; 0 when unknown.
+    quint64 file_device = 0;
+    quint64 file_inode = 0;
     // Retention in progress: which step comes next.
     int maintain_phase = -1;
     qint64 aggregate_from = 0;

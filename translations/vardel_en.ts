@@ -863,6 +863,14 @@ $XDG_CONFIG_HOME/vardel/config.txt (~/.config/vardel/config.txt).
         <source>keine Antwort innerhalb der Frist</source>
         <translation>no answer within the deadline</translation>
     </message>
+    <message>
+        <source>Verlauf: Datei %1 wurde gelöscht oder ersetzt; ein neuer Verlauf beginnt</source>
+        <translation>History: file %1 was deleted or replaced; a new history begins</translation>
+    </message>
+    <message>
+        <source>%1 ist ein symbolischer Verweis; der Verlauf schreibt nicht hindurch</source>
+        <translation>%1 is a symbolic link; the history does not write through it</translation>
+    </message>
 </context>
 <context>
     <name>logwriter</name>

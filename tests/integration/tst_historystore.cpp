@@ -178,6 +178,8 @@ private slots:
     void postgres_silent_server();
     void postgres_lock_held();
     void sqlite_lock_held_by_other_process();
+    void file_deleted_while_running();
+    void symlink_refused();
 };
 
 void tst_historystore::window_rows_and_events()
@@ -664,6 +666,54 @@ void tst_historystore::sqlite_lock_held_by_other_process()
     QVERIFY(QDir(dir.path()).entryList({"*defekt*"}).isEmpty());
     Reader db(address.file);
     QCOMPARE(db.count("readings"), 4);
+}
+
+// The file deleted under the running store: noticed by the check, a new
+// file takes the next readings.
+void tst_historystore::file_deleted_while_running()
+{
+    ScratchDir dir;
+    history::DbAddress address;
+    address.file = dir.file("vardel_history.sqlite");
+    history::Store store(address, "wagen", 7, dir.file("spool.sqlite"));
+    QSignalSpy written(&store, &history::Store::written);
+    QSignalSpy reports(&store, &history::Store::report);
+    store.start();
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000;
+    store.put(reading_at(t0, -60));
+    QVERIFY(written.wait(10000));
+    store.check_file();
+    QVERIFY(reports.isEmpty()); // the same file: nothing to do
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(address.file + QLatin1String(suffix));
+    QVERIFY(!QFile::exists(address.file));
+    store.check_file();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().first().toString().contains("gelöscht"),
+             qPrintable(reports.first().first().toString()));
+    store.put(reading_at(t0 + 1000, -61));
+    QVERIFY(written.wait(10000));
+    Reader db(address.file);
+    QCOMPARE(db.count("readings"), 1);
+}
+
+// A dangling link at the history path: no file is made at its target.
+void tst_historystore::symlink_refused()
+{
+    ScratchDir dir;
+    history::DbAddress address;
+    address.file = dir.file("vardel_history.sqlite");
+    const QString target = dir.file("woanders.sqlite");
+    QVERIFY(QFile::link(target, address.file));
+    history::Store store(address, "wagen", 7, dir.file("spool.sqlite"));
+    QSignalSpy reports(&store, &history::Store::report);
+    store.start();
+    store.put(reading_at(QDateTime::currentMSecsSinceEpoch(), -60));
+    store.flush();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().first().toString().contains("symbolischer Verweis"),
+             qPrintable(reports.first().first().toString()));
+    QVERIFY(!QFile::exists(target));
 }
 
 QTEST_MAIN(tst_historystore)
