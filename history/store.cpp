@@ -225,12 +225,10 @@ bool Store::open_main()
     main_open = open_database(address, connection, &error, limits.connect, this).isOpen();
     if (main_open && address.dialect == Dialect::sqlite)
         file_identity(address.file, &file_device, &file_inode);
-    if (main_open) {
-        if (failing)
-            emit report(tr("Verlauf: Datenbank %1 wieder erreichbar").arg(shown_address(address)));
-        failing = false;
+    // Back only once a write succeeds: a file that opens but cannot be
+    // written (read-only) is one streak, not a report every few seconds.
+    if (main_open)
         return true;
-    }
     if (address.dialect == Dialect::sqlite && !set_aside_done && QFileInfo::exists(address.file)
         && broken_file_text(error)) {
         set_aside(error);
@@ -374,11 +372,7 @@ void Store::flush()
             const qint64 last = pending.isEmpty() ? -1 : pending.last().t_ms;
             pending.clear();
             pending_events.clear();
-            if (failing)
-                emit report(
-                    tr("Verlauf: Datenbank %1 wieder erreichbar").arg(shown_address(address)));
-            failing = false;
-            set_stalled(false);
+            recovered();
             emit_waiting();
             if (last >= 0)
                 emit written(last);
@@ -412,6 +406,14 @@ void Store::flush()
     if (address.dialect == Dialect::postgres)
         spool_pending();
     emit_waiting();
+}
+
+void Store::recovered()
+{
+    if (failing)
+        emit report(tr("Verlauf: Datenbank %1 wieder erreichbar").arg(shown_address(address)));
+    failing = false;
+    set_stalled(false);
 }
 
 void Store::set_stalled(bool now_stalled)
@@ -528,7 +530,7 @@ void Store::drain_spool()
         remove.bindValue(0, last_event_id);
         remove.exec();
     }
-    set_stalled(false);
+    recovered();
     written_count += readings.size();
     spooled = spool_rows(readings_table);
     spooled_events = spool_rows(events_table);

@@ -101,6 +101,8 @@ private:
     void maintain_step();
     void emit_waiting();
     void set_stalled(bool now_stalled);
+    // A write succeeded: the end of a failing streak.
+    void recovered();
 
     DbAddress address;
     QString router;
