@@ -4,11 +4,13 @@
 #include "app/appsetup.h"
 #include "app/cmdline.h"
 #include "app/language.h"
+#include "app/viewstore.h"
 #include "dialog/dialog.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -21,6 +23,8 @@
 #include <QTextDocumentFragment>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class tst_english : public QObject
 {
@@ -277,6 +281,15 @@ void tst_english::chosen_language()
         .setValue(QStringLiteral("language"), QStringLiteral("xx"));
     QCOMPARE(::chosen_language(QString()), QStringLiteral("de"));
     clear_settings();
+    // A FIFO in place of the settings file: German, and no wait for a writer.
+    const QString file = view_settings_file();
+    QFile::remove(file);
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+    QCOMPARE(::chosen_language(QString()), QStringLiteral("de"));
+    store_language(QStringLiteral("en"));
+    QVERIFY(QFileInfo(file).isFile() == false);
+    QFile::remove(file);
 }
 
 void tst_english::menu_stores_choice()
