@@ -7,6 +7,7 @@
 #include "app/safefile.h"
 #include "app/settings.h"
 #include "app/viewstore.h"
+#include "input/snmpcommunity.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -70,6 +71,7 @@ vardel::~vardel()
         if (source)
             source->disconnect(this);
     delete serport;
+    remove_private_snmp_conf(); // the community stays nowhere
     delete debug_window;
     delete save_debug;
     delete close_debug;

@@ -70,6 +70,7 @@ void ExportJob::start(const ExportRequest &request)
     const QString connection = QStringLiteral("vardel_export_%1").arg(++serial);
     thread = QThread::create([state = shared, request, connection] {
         state->outcome = run_export(request, connection, &state->cancel);
+        forget_calls(&state->cancel); // a later job may live at the same address
     });
     thread->setParent(this);
     connect(thread, &QThread::finished, this, &ExportJob::thread_done);
