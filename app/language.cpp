@@ -2,6 +2,7 @@
 
 #include "app/appsetup.h"
 #include "app/vardel.h"
+#include "app/viewstore.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -18,17 +19,19 @@ bool known_language(const QString &code)
     return code == german || code == english;
 }
 
+// Through the one check of the view settings' file: a FIFO there would
+// block the start for ever.
 QString stored_language()
 {
-    QSettings settings(QStringLiteral("Brenwick"), QStringLiteral("Vardel"));
-    const QString code = settings.value(language_key).toString();
+    const std::unique_ptr<QSettings> settings = open_view_settings();
+    const QString code = settings ? settings->value(language_key).toString() : QString();
     return known_language(code) ? code : QString(german);
 }
 
 void store_language(const QString &code)
 {
-    QSettings settings(QStringLiteral("Brenwick"), QStringLiteral("Vardel"));
-    settings.setValue(language_key, code);
+    if (const std::unique_ptr<QSettings> settings = open_view_settings())
+        settings->setValue(language_key, code);
 }
 
 namespace {

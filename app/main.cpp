@@ -30,16 +30,41 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // The menu entry's name: the desktop finds the icon and groups the windows by it.
     QGuiApplication::setDesktopFileName(QStringLiteral(VARDEL_APP_ID));
-    // A program already running with the same configuration folder (and so
-    // the same ports and log file) comes forward instead.
-    SingleInstance single_instance(QFileInfo(config_path()).absolutePath());
-    if (single_instance.hand_over())
-        return 0;
     QStringList args = QApplication::arguments();
     if (args.size() == 1)
         args.clear();
     set_dialog_font();
     install_language(chosen_language(language_option(args)));
+    // A program already running with the same configuration folder (and so
+    // the same ports and log file) comes forward instead.
+    SingleInstance single_instance(QFileInfo(config_path()).absolutePath());
+    qint64 holder = 0;
+    switch (single_instance.hand_over(&holder)) {
+    case SingleInstance::HandOver::taken:
+        return 0;
+    case SingleInstance::HandOver::unanswered:
+        // The first may hang; this start is not held back by it.
+        std::fputs(QCoreApplication::translate("main", "Vardel läuft bereits (Prozess %1), "
+                                                       "antwortet aber nicht; dieses Vardel "
+                                                       "startet trotzdem.\n")
+                       .arg(holder)
+                       .toLocal8Bit()
+                       .constData(),
+                   stderr);
+        break;
+    case SingleInstance::HandOver::foreign:
+        std::fputs(QCoreApplication::translate("main", "Der Sperr-Socket %1 gehört einem anderen "
+                                                       "Benutzer (Prozess %2); er wird nicht "
+                                                       "benutzt.\n")
+                       .arg(SingleInstance::server_name(QFileInfo(config_path()).absolutePath()))
+                       .arg(holder)
+                       .toLocal8Bit()
+                       .constData(),
+                   stderr);
+        break;
+    case SingleInstance::HandOver::nobody:
+        break;
+    }
     QApplication::setWindowIcon(sized_icon(QStringLiteral("Icons/AppIcon.ico")));
 
     const bool tray = vardel::tray_available();

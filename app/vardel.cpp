@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "app/viewstore.h"
 #include "display/panelscroll.h"
+#include "input/snmpcommunity.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -72,6 +73,7 @@ vardel::~vardel()
         if (source)
             source->disconnect(this);
     delete serport;
+    remove_private_snmp_conf(); // the community stays nowhere
     delete debug_window;
     delete save_debug;
     delete close_debug;

@@ -8,6 +8,7 @@
 #include "decode/coordinates.h"
 #include "display/bandcolour.h"
 #include "display/units.h"
+#include "history/deadline.h"
 
 #include <QAreaSeries>
 #include <QButtonGroup>
@@ -154,8 +155,14 @@ HistoryWindow::~HistoryWindow()
 {
     if (reader_thread) {
         // The reader finishes its one query and goes; nothing queued runs.
+        // A query that a silent server holds is cut: closing never waits
+        // more than 3 s.
         reader_thread->quit();
-        reader_thread->wait();
+        if (!reader_thread->wait(2500)) {
+            history::cut_calls(reader);
+            if (!reader_thread->wait(400))
+                reader_thread->setParent(nullptr); // left to end by itself
+        }
     }
 }
 

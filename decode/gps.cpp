@@ -67,9 +67,12 @@ void vardel::get_coord(QStringList &msg_data)
     if (ew == u"W")
         long_dec = -long_dec;
 
-    history::Reading &now = history_now();
-    now.lat = lat_dec;
-    now.lon = long_dec;
+    // A position out of range is shown as it came, but not stored.
+    if (history::valid_position(lat_dec, long_dec)) {
+        history::Reading &now = history_now();
+        now.lat = lat_dec;
+        now.lon = long_dec;
+    }
     set_label(label_gps1, lat_dms);
     set_label(label_gps2, long_dms);
     alert_rules.gps_fix(true, sat.toInt());

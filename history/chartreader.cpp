@@ -1,6 +1,7 @@
 #include "history/chartreader.h"
 
 #include "history/database.h"
+#include "history/deadline.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -20,6 +21,7 @@ ChartReader::ChartReader(const QString &address, QObject *parent)
 ChartReader::~ChartReader()
 {
     close_database(connection_name);
+    forget_calls(this);
 }
 
 bool ChartReader::ensure_open()
@@ -37,7 +39,9 @@ bool ChartReader::ensure_open()
         emit unavailable(address->file, true);
         return false;
     }
-    const QSqlDatabase db = open_database(*address, connection_name, &error);
+    ConnectLimits limits;
+    limits.statement_ms = query_ms;
+    const QSqlDatabase db = open_database(*address, connection_name, &error, limits, this);
     if (!db.isOpen()) {
         emit unavailable(error, false);
         return false;
@@ -50,15 +54,25 @@ void ChartReader::fetch(const ChartRequest &request)
 {
     if (!ensure_open())
         return;
-    emit fetched(read_chart(QSqlDatabase::database(connection_name, false), request));
+    ChartData data;
+    {
+        const QSqlDatabase db = QSqlDatabase::database(connection_name, false);
+        const CallGuard guard(db, query_ms + 5000, this);
+        data = read_chart(db, request);
+    }
+    emit fetched(data);
 }
 
 void ChartReader::find(const QString &router, qint64 t_ms, qint64 max_ms, quint64 serial)
 {
     if (!ensure_open())
         return;
-    const std::optional<Reading> reading =
-        nearest_reading(QSqlDatabase::database(connection_name, false), router, t_ms, max_ms);
+    std::optional<Reading> reading;
+    {
+        const QSqlDatabase db = QSqlDatabase::database(connection_name, false);
+        const CallGuard guard(db, query_ms + 5000, this);
+        reading = nearest_reading(db, router, t_ms, max_ms);
+    }
     emit found(serial, reading.has_value(), reading.value_or(Reading{}));
 }
 

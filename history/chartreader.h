@@ -19,6 +19,10 @@ public:
     explicit ChartReader(const QString &address, QObject *parent = nullptr);
     ~ChartReader() override;
 
+    // The server ends a chart query that takes longer; a server that does
+    // not answer is cut a little later (or by cut_calls(reader) at once).
+    static constexpr int query_ms = 15000;
+
 public slots:
     void fetch(const history::ChartRequest &request);
     void find(const QString &router, qint64 t_ms, qint64 max_ms, quint64 serial);

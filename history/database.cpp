@@ -1,5 +1,7 @@
 #include "history/database.h"
 
+#include "history/deadline.h"
+
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -52,7 +54,23 @@ QString without_password(QString text, const DbAddress &address)
     return text;
 }
 
-QSqlDatabase open_database(const DbAddress &address, const QString &connection_name, QString *error)
+QString connect_options(const ConnectLimits &limits)
+{
+    // Notices ("relation already exists") would land on stderr. A peer
+    // that stops acknowledging is given up after tcp_user_timeout; one that
+    // is silent while idle is noticed by the keepalives within seconds.
+    return QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=5;"
+                          "keepalives_interval=2;keepalives_count=3;tcp_user_timeout=%2;"
+                          "options='-cclient_min_messages=warning -cstatement_timeout=%3 "
+                          "-clock_timeout=%4'")
+        .arg(limits.connect_s)
+        .arg(std::max(limits.connect_s * 1000, limits.statement_ms) + 5000)
+        .arg(limits.statement_ms)
+        .arg(limits.lock_ms);
+}
+
+QSqlDatabase open_database(const DbAddress &address, const QString &connection_name, QString *error,
+                           const ConnectLimits &limits, const void *group)
 {
     close_database(connection_name);
     const bool sqlite = address.dialect == Dialect::sqlite;
@@ -66,9 +84,7 @@ QSqlDatabase open_database(const DbAddress &address, const QString &connection_n
         db.setUserName(address.user);
         db.setPassword(address.password);
         db.setDatabaseName(address.dbname);
-        // Notices ("relation already exists") would land on stderr.
-        db.setConnectOptions(
-            QStringLiteral("connect_timeout=3;options=-cclient_min_messages=warning"));
+        db.setConnectOptions(connect_options(limits));
     }
     auto fail = [&](const QString &what) {
         if (error)
@@ -80,17 +96,26 @@ QSqlDatabase open_database(const DbAddress &address, const QString &connection_n
         return fail(QCoreApplication::translate("history", "Datenbanktreiber fehlt"));
     if (!db.open())
         return fail(db.lastError().text());
-    QSqlQuery query(db);
-    if (sqlite) {
+    QString failure;
+    {
+        // The socket is closed only once the guard is gone.
+        const CallGuard guard(db, limits.connect_s * 1000 + 5000, group);
+        QSqlQuery query(db);
+        QStringList statements;
         // WAL lets the chart and the export read while the store writes.
-        for (const char *pragma :
-             {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA busy_timeout=2000"})
-            if (!query.exec(QLatin1String(pragma)))
-                return fail(query.lastError().text());
+        if (sqlite)
+            statements << QStringLiteral("PRAGMA journal_mode=WAL")
+                       << QStringLiteral("PRAGMA synchronous=NORMAL")
+                       << QStringLiteral("PRAGMA busy_timeout=2000");
+        statements << create_statements(address.dialect);
+        for (const QString &statement : std::as_const(statements))
+            if (!query.exec(statement)) {
+                failure = query.lastError().text();
+                break;
+            }
     }
-    for (const QString &statement : create_statements(address.dialect))
-        if (!query.exec(statement))
-            return fail(query.lastError().text());
+    if (!failure.isEmpty())
+        return fail(failure);
     return db;
 }
 

@@ -34,11 +34,27 @@ QString shown_address(const DbAddress &address);
 // Driver errors may quote the connection options: the password is replaced.
 QString without_password(QString text, const DbAddress &address);
 
+// How long a PostgreSQL connection may take. The server ends a statement
+// or a lock wait that takes longer; keepalives and a TCP user timeout notice
+// a peer that is gone; the caller's CallGuard covers a server that stops
+// answering altogether.
+struct ConnectLimits
+{
+    int connect_s = 3;
+    int statement_ms = 5000; // 0: no limit (the export streams for long)
+    int lock_ms = 3000;
+};
+
+// The libpq connection options for these limits.
+QString connect_options(const ConnectLimits &limits);
+
 // Opens a connection named connection_name (replacing one of that name) and
 // creates the tables if missing. On failure returns an invalid or closed
-// database and the reason in *error, without the password.
+// database and the reason in *error, without the password. `group` guards
+// the set-up statements (see CallGuard).
 QSqlDatabase open_database(const DbAddress &address, const QString &connection_name,
-                           QString *error = nullptr);
+                           QString *error = nullptr, const ConnectLimits &limits = {},
+                           const void *group = nullptr);
 
 // Closes and forgets the connection of that name.
 void close_database(const QString &connection_name);

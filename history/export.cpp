@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -64,7 +65,10 @@ QSqlDatabase open_for_export(const DbAddress &address, const QString &connection
                              QString *error)
 {
     if (address.dialect == Dialect::postgres) {
-        QSqlDatabase db = open_database(address, connection_name, error);
+        // A large export streams for long: no statement limit.
+        ConnectLimits limits;
+        limits.statement_ms = 0;
+        QSqlDatabase db = open_database(address, connection_name, error, limits);
         if (!db.isOpen() && error)
             *error = QCoreApplication::translate("history", "Datenbank %1 nicht erreichbar: %2")
                          .arg(shown_address(address), *error);
@@ -258,11 +262,48 @@ QByteArray json_string(const QString &text)
     return out;
 }
 
-// A CSV field; quoted when it holds a separator, a quote, a line end or
-// blanks at its ends, which some readers would drop.
+} // namespace
+
+std::unique_ptr<QFileDevice> open_export_file(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    std::unique_ptr<QFileDevice> file;
+    if (info.exists() && !info.isFile() && !info.isDir())
+        file = std::make_unique<QFile>(path);
+    else
+        file = std::make_unique<QSaveFile>(path);
+    if (!file->open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("Datei %1 kann nicht geschrieben werden: %2")
+                         .arg(path, file->errorString());
+        return nullptr;
+    }
+    return file;
+}
+
+bool finish_export_file(QFileDevice &file, QString *error)
+{
+    auto *save = qobject_cast<QSaveFile *>(&file);
+    const bool ok = save ? save->commit() : file.flush();
+    if (!ok && error)
+        *error = QStringLiteral("Datei %1 kann nicht geschrieben werden: %2")
+                     .arg(file.fileName(), file.errorString());
+    if (!save)
+        file.close();
+    return ok;
+}
+
 QByteArray csv_field(const QString &text)
 {
-    QByteArray utf8 = text.toUtf8();
+    QString clean;
+    clean.reserve(text.size());
+    for (const QChar c : text)
+        if (c == QLatin1Char('\t') || c.category() != QChar::Other_Control)
+            clean.append(c);
+    // A spreadsheet would run a cell that starts like a formula.
+    if (!clean.isEmpty() && QStringView(u"=+-@\t\r").contains(clean.front()))
+        clean.prepend(QLatin1Char('\''));
+    QByteArray utf8 = clean.toUtf8();
     const bool quote = utf8.contains(',') || utf8.contains('"') || utf8.contains('\n')
                        || utf8.contains('\r') || utf8.startsWith(' ') || utf8.endsWith(' ');
     if (!quote)
@@ -270,6 +311,8 @@ QByteArray csv_field(const QString &text)
     utf8.replace("\"", "\"\"");
     return '"' + utf8 + '"';
 }
+
+namespace {
 
 // The escaped form of the last text seen: router, mode and state change
 // seldom between rows.
@@ -358,12 +401,21 @@ public:
         // Which rows a line comes from: second, minute or hour.
         out.put(",resolution");
         out.put('\n');
-        for (qsizetype i = 0; i < all.size(); ++i)
+        for (qsizetype i = 0; i < all.size(); ++i) {
             texts.emplace_back(csv_field);
+            if (qstrcmp(all[i].name, "lat") == 0)
+                lat_column = int(i);
+            if (qstrcmp(all[i].name, "lon") == 0)
+                lon_column = int(i);
+        }
     }
     void row(const QSqlQuery &query) override
     {
         const QList<Column> &all = reading_columns();
+        const auto lat = number_of(query.value(lat_column));
+        const auto lon = number_of(query.value(lon_column));
+        // A position out of range (stored before it was checked) stays empty.
+        const bool position = lat && lon && valid_position(*lat, *lon);
         for (int i = 0; i < int(all.size()); ++i) {
             if (i)
                 out.put(',');
@@ -379,6 +431,8 @@ public:
                 out.put(texts[size_t(i)].of(value));
                 break;
             case ColumnType::real:
+                if ((i == lat_column || i == lon_column) && !position)
+                    break;
                 if (const auto number = number_of(value))
                     out.put_number(*number);
                 break;
@@ -396,6 +450,8 @@ public:
 
 private:
     std::vector<EscapedText> texts;
+    int lat_column = -1;
+    int lon_column = -1;
 };
 
 class GpxWriter : public Writer
@@ -728,8 +784,10 @@ ExportOutcome export_readings(const QSqlDatabase &db, const ExportRange &range, 
         where << QStringLiteral("t_ms <= ?");
         values << *range.to_ms;
     }
+    // Rows stored before positions were checked may hold one out of range
+    // (or, on PostgreSQL, NaN, which compares greater than any number).
     if (writer->positions_only())
-        where << QStringLiteral("lat IS NOT NULL AND lon IS NOT NULL");
+        where << QStringLiteral("lat >= -90 AND lat <= 90 AND lon >= -180 AND lon <= 180");
     const QString sql = export_sql(writer->columns(), where);
 
     QSqlQuery query(db);

@@ -12,8 +12,10 @@
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 
+class QFileDevice;
 class QIODevice;
 
 namespace history {
@@ -48,6 +50,20 @@ struct ExportOutcome
     qint64 rows = 0; // readings in the file: with a position, except in CSV
     QString error;   // German, never with a password
 };
+
+// A text cell of the CSV export: control characters but tab dropped, a
+// leading apostrophe where a spreadsheet would read a formula (=, +, -, @,
+// tab, carriage return), quoted where a reader needs it.
+QByteArray csv_field(const QString &text);
+
+// The export's output file. A regular file (or a new one) is written
+// through QSaveFile: complete or not at all. An existing device or FIFO is
+// written directly: swapping a file in its place would replace the device
+// (as root with /dev/null, the system's). nullptr and the reason in *error
+// when it cannot be opened.
+std::unique_ptr<QFileDevice> open_export_file(const QString &path, QString *error);
+// Completes the file (QSaveFile: commits it); false with the reason.
+bool finish_export_file(QFileDevice &file, QString *error);
 
 // A connection for reading. A SQLite file has to exist: an empty one made
 // up for a mistyped path would only hide the mistake. On failure returns an

@@ -1,7 +1,11 @@
 #include "history/exportjob.h"
 
-#include <QSaveFile>
+#include "history/deadline.h"
+
+#include <QFileDevice>
 #include <QThread>
+
+#include <limits>
 
 namespace history {
 
@@ -15,18 +19,19 @@ ExportOutcome run_export(const ExportRequest &request, const QString &connection
             close_database(connection_name);
             return outcome;
         }
-        QSaveFile out(request.file);
-        if (!out.open(QIODevice::WriteOnly)) {
-            outcome.error = QStringLiteral("%1 kann nicht geschrieben werden: %2")
-                                .arg(request.file, out.errorString());
+        QString file_error;
+        const std::unique_ptr<QFileDevice> out = open_export_file(request.file, &file_error);
+        if (!out) {
+            outcome.error = file_error;
         } else {
+            // No deadline of its own: a large export streams for long.
+            const CallGuard guard(db, std::numeric_limits<int>::max() / 2, cancel);
             outcome =
-                export_readings(db, request.range, request.format, request.limits, out, cancel);
+                export_readings(db, request.range, request.format, request.limits, *out, cancel);
             // An empty range leaves no file: nothing would be in it.
-            if (outcome.ok && outcome.rows > 0 && !out.commit()) {
+            if (outcome.ok && outcome.rows > 0 && !finish_export_file(*out, &file_error)) {
                 outcome.ok = false;
-                outcome.error = QStringLiteral("%1 kann nicht geschrieben werden: %2")
-                                    .arg(request.file, out.errorString());
+                outcome.error = file_error;
             }
         }
         db.close();
@@ -43,20 +48,30 @@ ExportJob::~ExportJob()
 {
     if (!thread)
         return;
-    cancel = true;
-    thread->wait();
+    shared->cancel = true;
+    if (thread->wait(quit_ms - 500))
+        return;
+    cut_calls(&shared->cancel);
+    if (thread->wait(400))
+        return;
+    // Left to end by itself; it only touches what it shares.
+    thread->disconnect(this);
+    thread->setParent(nullptr);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
 }
 
 void ExportJob::start(const ExportRequest &request)
 {
     if (thread)
         return;
-    cancel = false;
+    shared = std::make_shared<Shared>();
     file = request.file;
     static std::atomic<int> serial{0};
     const QString connection = QStringLiteral("vardel_export_%1").arg(++serial);
-    thread = QThread::create(
-        [this, request, connection] { outcome = run_export(request, connection, &cancel); });
+    thread = QThread::create([state = shared, request, connection] {
+        state->outcome = run_export(request, connection, &state->cancel);
+        forget_calls(&state->cancel); // a later job may live at the same address
+    });
     thread->setParent(this);
     connect(thread, &QThread::finished, this, &ExportJob::thread_done);
     thread->start(QThread::LowPriority);
@@ -66,7 +81,7 @@ void ExportJob::thread_done()
 {
     thread->deleteLater();
     thread = nullptr;
-    emit finished(outcome.ok, outcome.rows, file, outcome.error);
+    emit finished(shared->outcome.ok, shared->outcome.rows, file, shared->outcome.error);
 }
 
 } // namespace history

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 class QThread;
 
@@ -20,7 +21,7 @@ struct ExportRequest
     ExportRange range;
     ExportFormat format = ExportFormat::gpx;
     BandLimits limits{};
-    QString file; // written through QSaveFile: complete or not at all
+    QString file; // complete or not at all; a device or FIFO written directly
 };
 
 class ExportJob : public QObject
@@ -29,8 +30,11 @@ class ExportJob : public QObject
 
 public:
     explicit ExportJob(QObject *parent = nullptr);
-    // Stops a running export between two rows and waits for its thread.
+    // Stops a running export between two rows and waits for its thread, at
+    // most quit_ms: a call into a server that does not answer is cut.
     ~ExportJob() override;
+
+    static constexpr int quit_ms = 3000;
 
     bool busy() const { return thread != nullptr; }
     // Ignored while busy.
@@ -44,14 +48,21 @@ signals:
 private:
     void thread_done();
 
+    // Shared with the thread, which may outlive the job when a call cannot
+    // be cut in time.
+    struct Shared
+    {
+        std::atomic<bool> cancel{false};
+        // Written by the thread before it ends, read after.
+        ExportOutcome outcome;
+    };
     QThread *thread = nullptr;
-    std::atomic<bool> cancel{false};
-    // Written by the thread before it ends, read after.
-    ExportOutcome outcome;
+    std::shared_ptr<Shared> shared;
     QString file;
 };
 
 // Runs in the calling thread: opens the database, writes the file, closes.
+// cut_calls(cancel) cuts a PostgreSQL call that hangs.
 ExportOutcome run_export(const ExportRequest &request, const QString &connection_name,
                          const std::atomic<bool> *cancel = nullptr);
 

@@ -1,5 +1,7 @@
 #include "history/schema.h"
 
+#include <cmath>
+
 namespace history {
 
 const QList<Column> &reading_columns()
@@ -100,6 +102,11 @@ QString upsert_sql(Dialect, const char *table, const QList<Column> &columns)
                "INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (router, t_ms) DO UPDATE SET %4")
         .arg(QLatin1String(table), names.join(QStringLiteral(", ")),
              marks.join(QStringLiteral(", ")), updates.join(QStringLiteral(", ")));
+}
+
+bool valid_position(double lat, double lon)
+{
+    return std::isfinite(lat) && std::isfinite(lon) && std::abs(lat) <= 90 && std::abs(lon) <= 180;
 }
 
 } // namespace history

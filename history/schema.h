@@ -32,6 +32,10 @@ struct Reading
     QString channel; // active input channel, empty: NULL
 };
 
+// A position worth keeping: both finite, latitude within ±90 and longitude
+// within ±180 degrees. Others are never stored nor exported.
+bool valid_position(double lat, double lon);
+
 // Something that happened, as opposed to a measurement.
 struct Event
 {

@@ -1,5 +1,7 @@
 #include "history/store.h"
 
+#include "history/deadline.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -12,9 +14,24 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 namespace history {
 
 namespace {
+
+// Device and inode of a path, not following a symbolic link; false if none.
+bool file_identity(const QString &path, quint64 *device, quint64 *inode)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    *device = quint64(info.st_dev);
+    *inode = quint64(info.st_ino);
+    return true;
+}
 
 // A name per store and connection: connections are per thread, and tests
 // run many stores one after another.
@@ -46,8 +63,10 @@ void bind_reading(QSqlQuery &query, const Reading &r)
     query.bindValue(6, value_or_null(r.voltage, QMetaType::Double));
     query.bindValue(7, value_or_null(r.up_bytes, QMetaType::LongLong));
     query.bindValue(8, value_or_null(r.down_bytes, QMetaType::LongLong));
-    query.bindValue(9, value_or_null(r.lat, QMetaType::Double));
-    query.bindValue(10, value_or_null(r.lon, QMetaType::Double));
+    // PostgreSQL would keep NaN and infinity; SQLite made them NULL.
+    const bool position = r.lat && r.lon && valid_position(*r.lat, *r.lon);
+    query.bindValue(9, value_or_null(position ? r.lat : std::nullopt, QMetaType::Double));
+    query.bindValue(10, value_or_null(position ? r.lon : std::nullopt, QMetaType::Double));
     query.bindValue(11, value_or_null(r.satellites, QMetaType::Int));
     query.bindValue(12, text_or_null(r.channel));
 }
@@ -82,20 +101,34 @@ QString event_insert_sql()
         .arg(QLatin1String(events_table));
 }
 
-// SQLite's own codes for a file that is not (or no longer) a database or
-// that someone else keeps locked: such a file is set aside.
+// SQLite's own codes for a file that is not (or no longer) a database:
+// such a file is set aside. Busy and locked (5, 6) are another program's
+// transaction, which ends: they are waited out.
 bool broken_file(const QSqlError &error)
 {
     const QString code = error.nativeErrorCode();
-    return code == QLatin1String("11") || code == QLatin1String("26") || code == QLatin1String("5")
-           || code == QLatin1String("6");
+    return code == QLatin1String("11") || code == QLatin1String("26");
 }
 
-// The same, where only the driver's text is left (a failed open).
+bool busy_file(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("5") || code == QLatin1String("6");
+}
+
+// The same as broken_file(), where only the driver's text is left (a failed
+// open).
 bool broken_file_text(const QString &error)
 {
     return error.contains(QLatin1String("not a database"))
-           || error.contains(QLatin1String("malformed")) || error.contains(QLatin1String("locked"));
+           || error.contains(QLatin1String("malformed"));
+}
+
+// PostgreSQL's codes for a statement or lock wait that ran out of time.
+bool deadline_error(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("57014") || code == QLatin1String("55P03");
 }
 
 constexpr qint64 day_ms = 86400000;
@@ -103,6 +136,7 @@ constexpr qint64 day_ms = 86400000;
 constexpr int drain_rows = 2000;
 constexpr int retry_ms = 5000;
 constexpr int maintain_ms = 3600 * 1000;
+constexpr int file_check_ms = 60 * 1000;
 
 } // namespace
 
@@ -125,6 +159,9 @@ Store::Store(const DbAddress &address, const QString &router, int days, const QS
     maintain_timer = new QTimer(this);
     maintain_timer->setInterval(maintain_ms);
     connect(maintain_timer, &QTimer::timeout, this, &Store::maintain);
+    file_timer = new QTimer(this);
+    file_timer->setInterval(file_check_ms);
+    connect(file_timer, &QTimer::timeout, this, &Store::check_file);
 }
 
 Store::~Store()
@@ -150,20 +187,48 @@ void Store::start()
     if (!main_open)
         retry_timer->start();
     maintain_timer->start();
+    if (address.dialect == Dialect::sqlite)
+        file_timer->start();
     schedule(&Store::maintain);
     emit_waiting();
+}
+
+void Store::check_file()
+{
+    if (finished || !main_open || address.dialect != Dialect::sqlite || file_inode == 0)
+        return;
+    quint64 device = 0;
+    quint64 inode = 0;
+    if (file_identity(address.file, &device, &inode) && device == file_device
+        && inode == file_inode)
+        return;
+    // Writing on into a deleted file would lose everything at the end.
+    emit report(tr("Verlauf: Datei %1 wurde gelöscht oder ersetzt; ein neuer Verlauf beginnt")
+                    .arg(address.file));
+    close_database(connection);
+    main_open = false;
+    if (open_main())
+        schedule(&Store::flush);
 }
 
 bool Store::open_main()
 {
     QString error;
-    main_open = open_database(address, connection, &error).isOpen();
-    if (main_open) {
-        if (failing)
-            emit report(tr("Verlauf: Datenbank %1 wieder erreichbar").arg(shown_address(address)));
-        failing = false;
-        return true;
+    file_inode = 0;
+    // SQLite would create the file at a link's target: refused, as the log
+    // writer refuses one.
+    if (address.dialect == Dialect::sqlite && QFileInfo(address.file).isSymLink()) {
+        failed(tr("%1 ist ein symbolischer Verweis; der Verlauf schreibt nicht hindurch")
+                   .arg(address.file));
+        return false;
     }
+    main_open = open_database(address, connection, &error, limits.connect, this).isOpen();
+    if (main_open && address.dialect == Dialect::sqlite)
+        file_identity(address.file, &file_device, &file_inode);
+    // Back only once a write succeeds: a file that opens but cannot be
+    // written (read-only) is one streak, not a report every few seconds.
+    if (main_open)
+        return true;
     if (address.dialect == Dialect::sqlite && !set_aside_done && QFileInfo::exists(address.file)
         && broken_file_text(error)) {
         set_aside(error);
@@ -295,18 +360,34 @@ void Store::flush()
     if (main_open && spooled + spooled_events == 0) {
         QSqlError error;
         bool ok = false;
+        bool late = false;
         {
             QSqlDatabase db = QSqlDatabase::database(connection, false);
+            const CallGuard guard(db, limits.call_ms, this);
             ok = write_batch(db, address.dialect, pending, pending_events, &error);
+            late = !ok && (guard.expired() || deadline_error(error));
         }
         if (ok) {
             written_count += pending.size();
             const qint64 last = pending.isEmpty() ? -1 : pending.last().t_ms;
             pending.clear();
             pending_events.clear();
+            recovered();
             emit_waiting();
             if (last >= 0)
                 emit written(last);
+            return;
+        }
+        if (address.dialect == Dialect::sqlite && busy_file(error)) {
+            // Another program holds the file: the readings wait in memory
+            // (bounded by put()) and the next reading tries again.
+            if (!failing)
+                emit report(tr("Verlauf: Datei %1 ist von einem anderen Programm gesperrt (%2); "
+                               "die Messungen warten im Speicher")
+                                .arg(address.file, error.text()));
+            failing = true;
+            set_stalled(true);
+            emit_waiting();
             return;
         }
         if (address.dialect == Dialect::sqlite && !set_aside_done && broken_file(error)) {
@@ -316,12 +397,29 @@ void Store::flush()
                 return;
             }
         } else {
-            failed(error.text());
+            if (late)
+                set_stalled(true);
+            failed(late ? tr("keine Antwort innerhalb der Frist (%1)").arg(error.text())
+                        : error.text());
         }
     }
     if (address.dialect == Dialect::postgres)
         spool_pending();
     emit_waiting();
+}
+
+void Store::recovered()
+{
+    if (failing)
+        emit report(tr("Verlauf: Datenbank %1 wieder erreichbar").arg(shown_address(address)));
+    failing = false;
+    set_stalled(false);
+}
+
+void Store::set_stalled(bool now_stalled)
+{
+    if (stalled.exchange(now_stalled) != now_stalled)
+        last_waiting = -1; // the window hears of it with the next count
 }
 
 void Store::spool_pending()
@@ -341,8 +439,9 @@ void Store::spool_pending()
     // Bounded: beyond the limit the oldest readings give way.
     if (spooled > limits.spool_rows) {
         QSqlQuery trim(db);
-        trim.prepare(QStringLiteral("DELETE FROM %1 WHERE t_ms IN (SELECT t_ms FROM %1 ORDER BY "
-                                    "t_ms LIMIT ?)")
+        // Along the key, oldest first: no sort of the whole spool.
+        trim.prepare(QStringLiteral("DELETE FROM %1 WHERE (router, t_ms) IN (SELECT router, t_ms "
+                                    "FROM %1 ORDER BY router, t_ms LIMIT ?)")
                          .arg(QLatin1String(readings_table)));
         trim.bindValue(0, spooled - limits.spool_rows);
         if (trim.exec())
@@ -404,12 +503,18 @@ void Store::drain_spool()
         }
     QSqlError error;
     bool ok = false;
+    bool late = false;
     {
         QSqlDatabase db = QSqlDatabase::database(connection, false);
+        const CallGuard guard(db, limits.call_ms, this);
         ok = write_batch(db, address.dialect, readings, events, &error);
+        late = !ok && (guard.expired() || deadline_error(error));
     }
     if (!ok) {
+        if (late)
+            set_stalled(true);
         failed(error.text());
+        emit_waiting();
         return;
     }
     QSqlQuery remove(spool);
@@ -425,6 +530,7 @@ void Store::drain_spool()
         remove.bindValue(0, last_event_id);
         remove.exec();
     }
+    recovered();
     written_count += readings.size();
     spooled = spool_rows(readings_table);
     spooled_events = spool_rows(events_table);
@@ -497,6 +603,7 @@ constexpr int last_phase = rollup_count + int(std::size(pruned_tables)) - 1;
 // theirs.
 void Store::maintain()
 {
+    check_file();
     if (finished || maintain_phase >= 0)
         return;
     maintain_phase = 0;
@@ -612,9 +719,22 @@ void Store::maintain_step()
         return;
     }
     const qint64 now_ms = now();
-    const bool more = maintain_phase < rollup_count
-                          ? roll_up_step(maintain_phase, now_ms)
-                          : prune_step(pruned_tables[maintain_phase - rollup_count], now_ms);
+    bool more = false;
+    bool late = false;
+    {
+        const CallGuard guard(QSqlDatabase::database(connection, false), limits.call_ms, this);
+        more = maintain_phase < rollup_count
+                   ? roll_up_step(maintain_phase, now_ms)
+                   : prune_step(pruned_tables[maintain_phase - rollup_count], now_ms);
+        late = guard.expired();
+    }
+    if (late) {
+        maintain_phase = -1;
+        set_stalled(true);
+        failed(tr("keine Antwort innerhalb der Frist"));
+        emit_waiting();
+        return;
+    }
     if (!more) {
         ++maintain_phase;
         aggregate_from = -1;
@@ -635,6 +755,7 @@ void Store::finish()
     finished = true;
     retry_timer->stop();
     maintain_timer->stop();
+    file_timer->stop();
     close_database(connection);
     close_database(spool_connection);
     main_open = spool_open = false;
@@ -646,14 +767,14 @@ void Store::finish()
 // --- StoreThread -------------------------------------------------------------
 
 StoreThread::StoreThread(const DbAddress &address, const QString &router, int days,
-                         const QString &spool_file, QObject *parent)
+                         const QString &spool_file, QObject *parent, StoreLimits limits)
     : QObject(parent)
 {
     qRegisterMetaType<Reading>();
     qRegisterMetaType<Event>();
     thread = new QThread(this);
     thread->setObjectName(QStringLiteral("history store"));
-    worker = new Store(address, router, days, spool_file);
+    worker = new Store(address, router, days, spool_file, limits);
     worker->moveToThread(thread);
     connect(worker, &Store::written, this, &StoreThread::written);
     connect(worker, &Store::report, this, &StoreThread::report);
@@ -666,8 +787,21 @@ StoreThread::~StoreThread()
 {
     // The store writes what waits and ends the loop; it is deleted here
     // once its thread has ended, which leaves no timer or connection behind.
+    // A call into a database that does not answer is cut in time for the
+    // store to spool its rows and close within quit_ms.
+    shorten_calls(worker, quit_ms / 2);
     QMetaObject::invokeMethod(worker, &Store::finish, Qt::QueuedConnection);
-    thread->wait();
+    if (!thread->wait(quit_ms - 500)) {
+        cut_calls(worker);
+        if (!thread->wait(400)) {
+            // Still inside a call that nothing can cut: left to the end of
+            // the process rather than waited for.
+            worker->disconnect(this);
+            thread->setParent(nullptr);
+            return;
+        }
+    }
+    forget_calls(worker);
     delete worker;
 }
 

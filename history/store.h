@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -32,6 +33,10 @@ struct StoreLimits
     int step_rows = 5000;
     // Raw rows are kept for history_days days; minute and hour rows this long.
     int minute_days = 400;
+    // A PostgreSQL call that takes longer is cut and its rows are spooled;
+    // the server's own statement and lock limits (connect) come first.
+    int call_ms = 8000;
+    ConnectLimits connect;
 };
 
 // Lives on the store thread once started. Every slot may also be called
@@ -51,6 +56,9 @@ public:
     // Readings written (committed) since start, and readings waiting.
     qint64 written_rows() const { return written_count; }
     int waiting() const;
+    // The database did not answer in time (or a SQLite file is locked by
+    // another program) and has not written since. Read from any thread.
+    bool unanswered() const { return stalled.load(); }
 
 public slots:
     // Opens the database and starts the hourly retention.
@@ -66,6 +74,9 @@ public slots:
     void maintain();
     // Writes what waits, closes the database and ends the thread's loop.
     void finish();
+    // A SQLite file deleted or replaced under the store: the open file is
+    // let go and a new one begins. Runs every minute and before retention.
+    void check_file();
 
 signals:
     // After each committed batch: the newest reading's time.
@@ -89,6 +100,9 @@ private:
     void schedule(void (Store::*step)());
     void maintain_step();
     void emit_waiting();
+    void set_stalled(bool now_stalled);
+    // A write succeeded: the end of a failing streak.
+    void recovered();
 
     DbAddress address;
     QString router;
@@ -106,6 +120,7 @@ private:
     bool set_aside_done = false;
     bool flush_queued = false;
     bool finished = false;
+    std::atomic<bool> stalled{false};
     QList<Reading> pending;
     QList<Event> pending_events;
     // Readings and events in the spool file (PostgreSQL only).
@@ -115,6 +130,10 @@ private:
     qint64 written_count = 0;
     QTimer *retry_timer = nullptr;
     QTimer *maintain_timer = nullptr;
+    QTimer *file_timer = nullptr;
+    // Device and inode of the SQLite file opened; 0 when unknown.
+    quint64 file_device = 0;
+    quint64 file_inode = 0;
     // Retention in progress: which step comes next.
     int maintain_phase = -1;
     qint64 aggregate_from = 0;
@@ -127,19 +146,23 @@ private:
 };
 
 // Owns the store and its thread on the window's side. Destroying it writes
-// what waits and ends the thread.
+// what waits and ends the thread, waiting at most quit_ms: a call into a
+// database that does not answer is cut, its rows go to the spool.
 class StoreThread : public QObject
 {
     Q_OBJECT
 
 public:
     StoreThread(const DbAddress &address, const QString &router, int days,
-                const QString &spool_file, QObject *parent = nullptr);
+                const QString &spool_file, QObject *parent = nullptr, StoreLimits limits = {});
+
+    static constexpr int quit_ms = 3000;
     ~StoreThread() override;
 
     Store *store() const { return worker; }
     void put(const Reading &reading);
     void put_event(const Event &event);
+    bool unanswered() const { return worker && worker->unanswered(); }
 
 signals:
     void written(qint64 last_t_ms);

@@ -57,6 +57,7 @@ void vardel::start_polling()
         timer_polling->start(polling_rate);
     } else {
         timer_polling->stop();
+        remove_private_snmp_conf();
         write_debug_window(QStringLiteral("stop polling"));
         ButtonPolling->setText(button_text(polling_text_1));
     }

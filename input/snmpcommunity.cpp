@@ -95,6 +95,13 @@ bool write_private_snmp_conf(const QString &community, QString *error)
     return ok;
 }
 
+void remove_private_snmp_conf()
+{
+    const QString dir = private_snmp_dir();
+    ::unlink(QFile::encodeName(dir + QStringLiteral("/snmp.conf")).constData());
+    ::rmdir(QFile::encodeName(dir).constData());
+}
+
 QProcessEnvironment snmp_environment(const QProcessEnvironment &base)
 {
     QProcessEnvironment env = base;

@@ -28,6 +28,10 @@ QString private_snmp_dir();
 // reason when it cannot.
 bool write_private_snmp_conf(const QString &community, QString *error);
 
+// Removes the private snmp.conf and its directory: polling stopped or the
+// program ends, and the community is not left lying about.
+void remove_private_snmp_conf();
+
 // The environment of a tool run that reads the private snmp.conf: net-snmp's
 // search path first, so the user's own files keep working, and the private
 // directory last, as the last file read wins just as "-c" did.

@@ -118,6 +118,10 @@ void vardel::count_checksum_failure()
 
 void vardel::history_waiting(int readings)
 {
-    if (readings > 0)
+    if (readings <= 0)
+        return;
+    if (history_thread && history_thread->unanswered())
+        show_note(tr("Verlauf: Datenbank antwortet nicht – Daten werden zwischengespeichert"));
+    else
         show_note(tr("Verlauf: Datenbank nicht erreichbar, %1 Messungen warten").arg(readings));
 }

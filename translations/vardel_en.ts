@@ -974,6 +974,26 @@ $XDG_CONFIG_HOME/vardel/config.txt (~/.config/vardel/config.txt).
         <source>Verlauf: Stundenwerte: %1</source>
         <translation>History: hourly values: %1</translation>
     </message>
+    <message>
+        <source>Verlauf: Datei %1 ist von einem anderen Programm gesperrt (%2); die Messungen warten im Speicher</source>
+        <translation>History: file %1 is locked by another program (%2); the readings wait in memory</translation>
+    </message>
+    <message>
+        <source>keine Antwort innerhalb der Frist (%1)</source>
+        <translation>no answer within the deadline (%1)</translation>
+    </message>
+    <message>
+        <source>keine Antwort innerhalb der Frist</source>
+        <translation>no answer within the deadline</translation>
+    </message>
+    <message>
+        <source>Verlauf: Datei %1 wurde gelöscht oder ersetzt; ein neuer Verlauf beginnt</source>
+        <translation>History: file %1 was deleted or replaced; a new history begins</translation>
+    </message>
+    <message>
+        <source>%1 ist ein symbolischer Verweis; der Verlauf schreibt nicht hindurch</source>
+        <translation>%1 is a symbolic link; the history does not write through it</translation>
+    </message>
 </context>
 <context>
     <name>logwriter</name>
@@ -984,6 +1004,21 @@ $XDG_CONFIG_HOME/vardel/config.txt (~/.config/vardel/config.txt).
     <message>
         <source>, Datei nicht auf %1 Bytes zurückgesetzt: %2</source>
         <translation>, file not set back to %1 bytes: %2</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Vardel läuft bereits (Prozess %1), antwortet aber nicht; dieses Vardel startet trotzdem.
+</source>
+        <translation>Vardel is already running (process %1) but does not answer; this Vardel starts anyway.
+</translation>
+    </message>
+    <message>
+        <source>Der Sperr-Socket %1 gehört einem anderen Benutzer (Prozess %2); er wird nicht benutzt.
+</source>
+        <translation>The lock socket %1 belongs to another user (process %2); it is not used.
+</translation>
     </message>
 </context>
 <context>
@@ -1815,6 +1850,10 @@ Exit codes: 0 good, 1 export broken off, 2 wrong call,
     <message>
         <source>keine Messungen im gewählten Bereich</source>
         <translation>no readings in the chosen range</translation>
+    </message>
+    <message>
+        <source>Verlauf: Datenbank antwortet nicht – Daten werden zwischengespeichert</source>
+        <translation>History: database does not answer – data is being buffered</translation>
     </message>
 </context>
 </TS>

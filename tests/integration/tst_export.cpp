@@ -20,6 +20,12 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cmath>
+#include <limits>
+
 using history::ExportFormat;
 using history::Reading;
 
@@ -215,6 +221,39 @@ GpxShape gpx_shape(const QByteArray &bytes)
     return shape;
 }
 
+// What the CSV writer leaves of a text: no control character but tab, and
+// an apostrophe before what a spreadsheet would take for a formula.
+QString csv_form(const QString &text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (c == QLatin1Char('\t') || c.category() != QChar::Other_Control)
+            out += c;
+    if (!out.isEmpty() && QStringLiteral("=+-@\t\r").contains(out.front()))
+        out.prepend(QLatin1Char('\''));
+    return out;
+}
+
+// Whether a program accepts the file: xmllint for XML, Python's json for
+// GeoJSON. Empty when it does, else what it said.
+QString strict_reader_says(const QString &format, const QString &file)
+{
+    QProcess process;
+    if (format == QLatin1String("json"))
+        process.start(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import json,sys; json.load(open(sys.argv[1], encoding='utf-8'))"),
+             file});
+    else
+        process.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("did not finish");
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardError()) + QStringLiteral(" (failed)");
+}
+
 // What the XML and CSV writers leave of a name: XML 1.0 has no control
 // characters.
 QString xml_form(const QString &name)
@@ -244,6 +283,7 @@ private slots:
     void formats_read_by_their_consumers();
     void csv_columns_nulls_and_decimal_points();
     void older_ranges_from_minute_and_hour_rows();
+    void positions_out_of_range();
     void segments_ranges_and_routers_data();
     void segments_ranges_and_routers();
     void kml_colours_follow_configured_bands();
@@ -252,6 +292,7 @@ private slots:
     void command_line_writes_file_whole();
     void default_store_is_the_windows_data();
     void default_store_is_the_windows();
+    void command_line_onto_fifo_and_device();
 };
 
 void tst_export::formats_read_by_their_consumers_data()
@@ -264,6 +305,13 @@ void tst_export::formats_read_by_their_consumers_data()
     QTest::newRow("line ends") << QStringLiteral("eins\nzwei\r\ndrei");
     QTest::newRow("control") << QStringLiteral("null\x01glocke\x07 \\u0000 }]");
     QTest::newRow("non-ascii") << QStringLiteral("Größe ✓ 🚌");
+    QTest::newRow("formula =") << QStringLiteral("=cmd|' /C calc'!A0");
+    QTest::newRow("formula @") << QStringLiteral("@HYPERLINK(\"http://x\",\"y\")");
+    QTest::newRow("formula +") << QStringLiteral("+SUM(1)");
+    QTest::newRow("formula -") << QStringLiteral("-2+3");
+    QTest::newRow("formula tab") << QStringLiteral("\t=1+1");
+    QTest::newRow("escape") << QStringLiteral("\x1b[31mrot\x1b[0m\x7f\u0085");
+    QTest::newRow("line end then formula") << QStringLiteral("\r\n=1+1");
 }
 
 // Two routers, 20 readings each, 3 of them without a position: the map
@@ -285,6 +333,7 @@ void tst_export::formats_read_by_their_consumers()
     QVERIFY2(out.ok, qPrintable(out.error));
     QCOMPARE(out.rows, points);
     QCOMPARE(gpsbabel_points("gpx", gpx, true), points);
+    QCOMPARE(strict_reader_says("xml", gpx), QString());
     const GpxShape shape = gpx_shape(out.bytes);
     QVERIFY2(shape.error.isEmpty(), qPrintable(shape.error));
     QCOMPARE(shape.tracks.size(), 2);
@@ -295,6 +344,7 @@ void tst_export::formats_read_by_their_consumers()
     QVERIFY2(out.ok, qPrintable(out.error));
     QCOMPARE(gpsbabel_points("kml", kml, false), points);
     QVERIFY(gpx_shape(out.bytes).error.isEmpty());
+    QCOMPARE(strict_reader_says("xml", kml), QString());
 
     const QString geojson = path(QStringLiteral("out.geojson"));
     out = export_file(db, ExportFormat::geojson, geojson);
@@ -308,6 +358,7 @@ void tst_export::formats_read_by_their_consumers()
          {"router: String", "time: DateTime", "rx_level: Real", "mode: String", "state: String",
           "temperature: Real", "up_bytes: Integer", "satellites: Integer", "channel: String"})
         QVERIFY2(info.contains(QLatin1String(field)), field);
+    QCOMPARE(strict_reader_says("json", geojson), QString());
     QJsonParseError error{};
     const QJsonDocument json = QJsonDocument::fromJson(out.bytes, &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
@@ -323,9 +374,51 @@ void tst_export::formats_read_by_their_consumers()
     int named = 0;
     for (const QStringList &record : records) {
         QCOMPARE(record.size(), 14); // the reading columns and the resolution
-        named += record.first() == router;
+        named += record.first() == csv_form(router);
+        // No text cell starts a formula; numbers stay numbers.
+        for (const int text : {0, 3, 4, 12})
+            QVERIFY2(record[text].isEmpty()
+                         || !QStringLiteral("=+-@\t\r").contains(record[text].front()),
+                     qPrintable(record[text]));
+        for (const QChar c : record.first())
+            QVERIFY(c == QLatin1Char('\t') || c.category() != QChar::Other_Control);
     }
     QCOMPARE(named, 20);
+}
+
+// Rows stored before positions were checked: out of range, infinite. No
+// map point is made of them, and CSV leaves their position empty.
+void tst_export::positions_out_of_range()
+{
+    const QString db = path(QStringLiteral("range.sqlite"));
+    QFile::remove(db);
+    QList<Reading> readings;
+    for (int s = 0; s < 6; ++s)
+        readings << reading(QStringLiteral("r"), s);
+    readings[1].lat = 99.99998;
+    readings[1].lon = 1000.67;
+    readings[2].lon = 180.5;
+    readings[3].lat = -90.01;
+    readings[4].lat = std::numeric_limits<double>::infinity();
+    QVERIFY(fill(db, readings));
+    const QString gpx = path(QStringLiteral("range.gpx"));
+    Exported out = export_file(db, ExportFormat::gpx, gpx);
+    QVERIFY2(out.ok, qPrintable(out.error));
+    QCOMPARE(out.rows, 2);
+    QCOMPARE(gpsbabel_points("gpx", gpx, true), 2);
+    const QString kml = path(QStringLiteral("range.kml"));
+    out = export_file(db, ExportFormat::kml, kml);
+    QCOMPARE(gpsbabel_points("kml", kml, false), 2);
+    out = export_file(db, ExportFormat::csv, path(QStringLiteral("range.csv")));
+    const QList<QStringList> records = parse_csv(out.bytes);
+    QCOMPARE(records.size(), 7);
+    for (int s = 1; s <= 6; ++s) {
+        const bool kept = s == 1 || s == 6;
+        QCOMPARE(records[s][9].isEmpty(), !kept);
+        QCOMPARE(records[s][10].isEmpty(), !kept);
+    }
+    QVERIFY(!history::valid_position(std::nan(""), 0));
+    QVERIFY(history::valid_position(-90, 180));
 }
 
 void tst_export::csv_columns_nulls_and_decimal_points()
@@ -451,6 +544,7 @@ void tst_export::segments_ranges_and_routers()
     QVERIFY2(out.ok, qPrintable(out.error));
     QCOMPARE(out.rows, points);
     QCOMPARE(gpsbabel_points("gpx", gpx, true), points);
+    QCOMPARE(strict_reader_says("xml", gpx), QString());
     const GpxShape shape = gpx_shape(out.bytes);
     QVERIFY(shape.error.isEmpty());
     QCOMPARE(shape.segments, segments);
@@ -534,6 +628,17 @@ void tst_export::command_line_data()
                        QStringLiteral("-o"),
                        QStringLiteral("fehlt/aus.gpx")}
         << 4 << QStringLiteral("fehlt/aus.gpx kann nicht geschrieben werden");
+    QTest::newRow("password in the address")
+        << QStringList{fmt, QStringLiteral("gpx"), QStringLiteral("--db"),
+                       QStringLiteral("postgresql://fahrer:geheim@127.0.0.1:1/flotte")}
+        << 3 << QStringLiteral("PGPASSWORD oder ~/.pgpass");
+    QTest::newRow("output a directory") << QStringList{fmt,
+                                                       QStringLiteral("gpx"),
+                                                       QStringLiteral("--db"),
+                                                       QStringLiteral("ok.sqlite"),
+                                                       QStringLiteral("-o"),
+                                                       QStringLiteral(".")}
+                                        << 4 << QStringLiteral("kann nicht geschrieben werden");
     QTest::newRow("empty range") << QStringList{fmt,
                                                 QStringLiteral("gpx"),
                                                 QStringLiteral("--db"),
@@ -606,47 +711,34 @@ void tst_export::command_line_writes_file_whole()
     QCOMPARE(written.readAll(), printed);
 }
 
-void tst_export::default_store_is_the_windows_data()
+// -o onto a FIFO and a device node: written directly, never replaced by a
+// regular file.
+void tst_export::command_line_onto_fifo_and_device()
 {
-    // Where config.txt is (none, the working directory, the user's folder),
-    // its history_db line, and where the store the window writes lies.
-    QTest::addColumn<QString>("config");
-    QTest::addColumn<QByteArray>("lines");
-    QTest::addColumn<QString>("store");
-    QTest::newRow("no config.txt: the user's folder")
-        << "" << QByteArray() << "xdg/vardel/vardel_history.sqlite";
-    QTest::newRow("config.txt in the user's folder")
-        << "xdg/vardel/config.txt" << QByteArray() << "xdg/vardel/vardel_history.sqlite";
-    QTest::newRow("config.txt in the working directory")
-        << "config.txt" << QByteArray() << "vardel_history.sqlite";
-    QTest::newRow("history_db in config.txt")
-        << "xdg/vardel/config.txt" << QByteArray("history_db = eigene.sqlite\n") << "eigene.sqlite";
-}
-
-// Without --db the tool reads the store that the window writes, found by the
-// same rules.
-void tst_export::default_store_is_the_windows()
-{
-    QFETCH(QString, config);
-    QFETCH(QByteArray, lines);
-    QFETCH(QString, store);
     QTemporaryDir work;
-    QVERIFY(QDir(work.path()).mkpath(QStringLiteral("xdg/vardel")));
-    if (!config.isEmpty()) {
-        QFile file(work.filePath(config));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Configuration for Vardel]\n" + lines + "[End]\n");
-    }
-    QVERIFY(fill(work.filePath(store), {reading(QStringLiteral("r"), 0)}));
-    QProcess process;
-    process.setWorkingDirectory(work.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("xdg")));
-    process.setProcessEnvironment(env);
-    process.start(tool(), {QStringLiteral("--format"), QStringLiteral("csv")});
-    QVERIFY(process.waitForFinished(60000));
-    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
-    QCOMPARE(process.readAllStandardOutput().count('\n'), 2); // header and the one reading
+    QVERIFY(fill(work.filePath(QStringLiteral("vardel_history.sqlite")),
+                 {reading(QStringLiteral("r"), 0), reading(QStringLiteral("r"), 1)}));
+    const QString fifo = work.filePath(QStringLiteral("fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QProcess reader;
+    reader.start(QStringLiteral("cat"), {fifo});
+    QVERIFY(reader.waitForStarted(5000));
+    int code = -1;
+    run(tool(), {QStringLiteral("--format=csv"), QStringLiteral("-o"), fifo}, &code, work.path());
+    QCOMPARE(code, 0);
+    QVERIFY(reader.waitForFinished(10000));
+    QCOMPARE(reader.readAllStandardOutput().count('\n'), 3);
+    struct stat info
+    {
+    };
+    QVERIFY(::lstat(QFile::encodeName(fifo).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+
+    const QString node = work.filePath(QStringLiteral("null"));
+    if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        QSKIP("mknod not allowed here");
+    run(tool(), {QStringLiteral("--format=gpx"), QStringLiteral("-o"), node}, &code, work.path());
+    QCOMPARE(code, 0);
+    QVERIFY(::lstat(QFile::encodeName(node).constData(), &info) == 0 && S_ISCHR(info.st_mode));
 }
 
 QTEST_GUILESS_MAIN(tst_export)

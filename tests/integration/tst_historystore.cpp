@@ -11,14 +11,19 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkDatagram>
+#include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -96,6 +101,71 @@ QByteArray sentence(const QByteArray &body)
     return '$' + body + '*' + QByteArray::number(sum, 16).rightJustified(2, '0').toUpper() + "\r\n";
 }
 
+// A TCP relay to the server that can freeze: it then neither forwards nor
+// answers, while the kernel still acknowledges what arrives, as a server
+// host that hangs does.
+class FreezeProxy : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FreezeProxy(quint16 target)
+        : target(target)
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *in = server.nextPendingConnection()) {
+                auto *out = new QTcpSocket(in);
+                out->connectToHost(QHostAddress::LocalHost, this->target);
+                pairs.append(qMakePair(QPointer<QTcpSocket>(in), QPointer<QTcpSocket>(out)));
+                connect(in, &QTcpSocket::readyRead, this, [this, in, out] { relay(in, out); });
+                connect(out, &QTcpSocket::readyRead, this, [this, in, out] { relay(out, in); });
+                connect(out, &QTcpSocket::connected, this, [this, in, out] { relay(in, out); });
+                connect(in, &QTcpSocket::disconnected, out, &QTcpSocket::disconnectFromHost);
+                connect(out, &QTcpSocket::disconnected, in, &QTcpSocket::disconnectFromHost);
+            }
+        });
+    }
+    quint16 port() const { return server.serverPort(); }
+    void freeze(bool on)
+    {
+        frozen = on;
+        if (!on)
+            for (const auto &[in, out] : std::as_const(pairs)) {
+                relay(in, out);
+                relay(out, in);
+            }
+    }
+
+signals:
+    // Something arrived while frozen: the sender now waits for an answer.
+    void held();
+
+private:
+    void relay(QTcpSocket *from, QTcpSocket *to)
+    {
+        if (frozen) {
+            if (from->bytesAvailable() > 0)
+                emit held();
+            return;
+        }
+        if (to->state() == QAbstractSocket::ConnectedState)
+            to->write(from->readAll());
+    }
+
+    quint16 target;
+    bool frozen = false;
+    QTcpServer server;
+    QList<QPair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> pairs;
+};
+
+// The server's address with another port.
+QString via_port(const QString &address, int from, quint16 to)
+{
+    QString text = address;
+    return text.replace(QStringLiteral(":%1/").arg(from), QStringLiteral(":%1/").arg(to));
+}
+
 } // namespace
 
 class tst_historystore : public QObject
@@ -111,6 +181,11 @@ private slots:
     void retention();
     void broken_file_set_aside();
     void postgres_spool();
+    void postgres_silent_server();
+    void postgres_lock_held();
+    void sqlite_lock_held_by_other_process();
+    void file_deleted_while_running();
+    void symlink_refused();
 };
 
 void tst_historystore::window_rows_and_events()
@@ -527,6 +602,210 @@ void tst_historystore::postgres_spool()
         QCOMPARE(sums[0][1].toDouble(), -58.0);
         QCOMPARE(sums[0][2].toDouble(), -50.0);
     }
+}
+
+// A server that stops answering: a batch is cut at its deadline and spooled
+// with the status note, quitting takes less than 3 s even inside a call,
+// and the frozen period's readings reach the server once it answers again.
+void tst_historystore::postgres_silent_server()
+{
+    if (!PgServer::missing().isEmpty())
+        QSKIP(qPrintable(PgServer::missing()));
+    PgServer server;
+    QVERIFY2(server.init_and_start(QStringLiteral("pw")), qPrintable(server.error()));
+    FreezeProxy proxy(quint16(server.port()));
+    const QString via_proxy = via_port(server.address(), server.port(), proxy.port());
+    ScratchDir dir;
+    const QString spool = dir.file("vardel_history_spool.sqlite");
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000;
+    QSignalSpy held(&proxy, &FreezeProxy::held);
+
+    // A call past its deadline: cut, spooled, the note says so.
+    {
+        history::StoreLimits limits;
+        limits.call_ms = 1000;
+        limits.connect.connect_s = 2;
+        history::StoreThread store(*history::parse_db_address(via_proxy), "wagen", 7, spool,
+                                   nullptr, limits);
+        QSignalSpy written(&store, &history::StoreThread::written);
+        QSignalSpy waiting(&store, &history::StoreThread::waiting_changed);
+        QSignalSpy reports(&store, &history::StoreThread::report);
+        store.put(reading_at(t0, -60));
+        QVERIFY(written.wait(10000));
+        proxy.freeze(true);
+        store.put(reading_at(t0 + 1000, -61));
+        QTRY_VERIFY_WITH_TIMEOUT(store.unanswered(), 5000);
+        QTRY_VERIFY(!waiting.isEmpty() && waiting.last().first().toInt() == 1);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().first().toString().contains("Frist"),
+                 qPrintable(reports.first().first().toString()));
+    }
+    // Quitting while the store waits inside a call with a long deadline.
+    proxy.freeze(false);
+    {
+        auto store = std::make_unique<history::StoreThread>(*history::parse_db_address(via_proxy),
+                                                            "wagen", 7, spool);
+        QSignalSpy written(store.get(), &history::StoreThread::written);
+        store->put(reading_at(t0 + 2000, -62));
+        QVERIFY(written.wait(10000)); // the spool went first
+        QTRY_COMPARE(written.last().first().toLongLong(), t0 + 2000);
+        proxy.freeze(true);
+        held.clear();
+        store->put(reading_at(t0 + 3000, -63));
+        QVERIFY(held.wait(5000));
+        QElapsedTimer quitting;
+        quitting.start();
+        store.reset();
+        QVERIFY2(quitting.elapsed() < history::StoreThread::quit_ms,
+                 qPrintable(QString::number(quitting.elapsed())));
+    }
+    {
+        Reader in_spool(spool);
+        QCOMPARE(in_spool.count("readings"), 1);
+    }
+    // The server answers again: a new start sends the spool.
+    proxy.freeze(false);
+    history::Store store(*history::parse_db_address(server.address()), "wagen", 7, spool);
+    store.start();
+    QTRY_COMPARE_WITH_TIMEOUT(store.waiting(), 0, 10000);
+    Reader db(server.address());
+    const QList<QVariantList> rows = db.rows("SELECT t_ms FROM readings ORDER BY t_ms");
+    QCOMPARE(rows.size(), 4);
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(rows[i][0].toLongLong(), t0 + i * 1000);
+}
+
+// A table lock held by another connection: the batch gives up at the lock
+// limit and is spooled; after the lock nothing is lost.
+void tst_historystore::postgres_lock_held()
+{
+    if (!PgServer::missing().isEmpty())
+        QSKIP(qPrintable(PgServer::missing()));
+    PgServer server;
+    QVERIFY2(server.init_and_start(QStringLiteral("pw")), qPrintable(server.error()));
+    ScratchDir dir;
+    history::StoreLimits limits;
+    limits.connect.lock_ms = 300;
+    history::Store store(*history::parse_db_address(server.address()), "wagen", 7,
+                         dir.file("spool.sqlite"), limits);
+    QSignalSpy written(&store, &history::Store::written);
+    store.start();
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000;
+    store.put(reading_at(t0, -60));
+    QVERIFY(written.wait(10000));
+
+    Reader locker(server.address());
+    QVERIFY(locker.rows("BEGIN").isEmpty());
+    QVERIFY(locker.rows("LOCK TABLE readings IN ACCESS EXCLUSIVE MODE").isEmpty());
+    QElapsedTimer took;
+    took.start();
+    store.put(reading_at(t0 + 1000, -61));
+    store.flush();
+    QVERIFY(took.elapsed() < 3000);
+    QVERIFY(store.unanswered());
+    QCOMPARE(store.waiting(), 1);
+    locker.rows("COMMIT");
+    store.retry();
+    QTRY_COMPARE_WITH_TIMEOUT(store.waiting(), 0, 10000);
+    QVERIFY(!store.unanswered());
+    QCOMPARE(Reader(server.address()).count("readings"), 2);
+}
+
+// Another program holds the SQLite file locked for longer than the busy
+// wait: the file stays, the readings wait in memory and arrive afterwards.
+void tst_historystore::sqlite_lock_held_by_other_process()
+{
+    const QString sqlite3 = QStandardPaths::findExecutable("sqlite3");
+    if (sqlite3.isEmpty())
+        QSKIP("sqlite3 missing");
+    ScratchDir dir;
+    history::DbAddress address;
+    address.file = dir.file("vardel_history.sqlite");
+    history::Store store(address, "wagen", 7, dir.file("spool.sqlite"));
+    QSignalSpy written(&store, &history::Store::written);
+    QSignalSpy reports(&store, &history::Store::report);
+    store.start();
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000;
+    store.put(reading_at(t0, -60));
+    QVERIFY(written.wait(10000));
+
+    // The lock is held until the test closes the program's input.
+    QProcess locker;
+    locker.start(sqlite3, {address.file});
+    QVERIFY(locker.waitForStarted(5000));
+    const QString holding = dir.file("holding");
+    locker.write("BEGIN EXCLUSIVE;\nINSERT INTO events (router, t_ms, kind) VALUES "
+                 "('x', 1, 'lock');\n.shell touch "
+                 + QFile::encodeName(holding) + "\n");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(holding) || locker.state() != QProcess::Running, 5000);
+    QCOMPARE(locker.state(), QProcess::Running);
+    store.put(reading_at(t0 + 1000, -61));
+    store.flush(); // waits out the busy limit, then keeps the reading
+    store.put(reading_at(t0 + 2000, -62));
+    store.flush();
+    QCOMPARE(store.waiting(), 2);
+    QVERIFY(store.unanswered());
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().first().toString().contains("gesperrt"),
+             qPrintable(reports.first().first().toString()));
+    locker.write("ROLLBACK;\n.quit\n");
+    locker.closeWriteChannel();
+    QVERIFY(locker.waitForFinished(5000));
+
+    store.put(reading_at(t0 + 3000, -63));
+    QTRY_COMPARE_WITH_TIMEOUT(store.waiting(), 0, 10000);
+    QVERIFY(!store.unanswered());
+    QVERIFY(QDir(dir.path()).entryList({"*defekt*"}).isEmpty());
+    Reader db(address.file);
+    QCOMPARE(db.count("readings"), 4);
+}
+
+// The file deleted under the running store: noticed by the check, a new
+// file takes the next readings.
+void tst_historystore::file_deleted_while_running()
+{
+    ScratchDir dir;
+    history::DbAddress address;
+    address.file = dir.file("vardel_history.sqlite");
+    history::Store store(address, "wagen", 7, dir.file("spool.sqlite"));
+    QSignalSpy written(&store, &history::Store::written);
+    QSignalSpy reports(&store, &history::Store::report);
+    store.start();
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000;
+    store.put(reading_at(t0, -60));
+    QVERIFY(written.wait(10000));
+    store.check_file();
+    QVERIFY(reports.isEmpty()); // the same file: nothing to do
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(address.file + QLatin1String(suffix));
+    QVERIFY(!QFile::exists(address.file));
+    store.check_file();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().first().toString().contains("gelöscht"),
+             qPrintable(reports.first().first().toString()));
+    store.put(reading_at(t0 + 1000, -61));
+    QVERIFY(written.wait(10000));
+    Reader db(address.file);
+    QCOMPARE(db.count("readings"), 1);
+}
+
+// A dangling link at the history path: no file is made at its target.
+void tst_historystore::symlink_refused()
+{
+    ScratchDir dir;
+    history::DbAddress address;
+    address.file = dir.file("vardel_history.sqlite");
+    const QString target = dir.file("woanders.sqlite");
+    QVERIFY(QFile::link(target, address.file));
+    history::Store store(address, "wagen", 7, dir.file("spool.sqlite"));
+    QSignalSpy reports(&store, &history::Store::report);
+    store.start();
+    store.put(reading_at(QDateTime::currentMSecsSinceEpoch(), -60));
+    store.flush();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().first().toString().contains("symbolischer Verweis"),
+             qPrintable(reports.first().first().toString()));
+    QVERIFY(!QFile::exists(target));
 }
 
 QTEST_MAIN(tst_historystore)

@@ -388,6 +388,12 @@ void tst_polling::community_not_in_the_process_list()
     QSignalSpy finished(w.process, &QProcess::finished);
     w.poll_overdue();
     QVERIFY(finished.wait(10000));
+
+    // Polling on and off again: the file goes with it.
+    w.start_polling();
+    w.start_polling();
+    QVERIFY(!w.timer_polling->isActive());
+    QVERIFY(!QFile::exists(conf));
 }
 
 void tst_polling::snmpd_reading_reaches_the_display()

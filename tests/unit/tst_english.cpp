@@ -4,6 +4,7 @@
 #include "app/appsetup.h"
 #include "app/cmdline.h"
 #include "app/language.h"
+#include "app/viewstore.h"
 #include "dialog/dialog.h"
 #include "windowfixture.h"
 
@@ -22,6 +23,8 @@
 #include <QTextDocumentFragment>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class tst_english : public QObject
 {
@@ -285,6 +288,15 @@ void tst_english::chosen_language()
     QCOMPARE(language_of_locale(QLocale(QLocale::English, QLocale::UnitedStates)),
              QStringLiteral("en"));
     QCOMPARE(language_of_locale(QLocale(QLocale::French, QLocale::France)), QStringLiteral("en"));
+    // A FIFO in place of the settings file: German, and no wait for a writer.
+    const QString file = view_settings_file();
+    QFile::remove(file);
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+    QCOMPARE(::chosen_language(QString()), QStringLiteral("de"));
+    store_language(QStringLiteral("en"));
+    QVERIFY(QFileInfo(file).isFile() == false);
+    QFile::remove(file);
 }
 
 void tst_english::menu_stores_choice()

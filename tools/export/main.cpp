@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -66,6 +65,12 @@ int main(int argc, char **argv)
         return exit_arguments;
     }
 
+    if (!args.address.password.isEmpty())
+        say(QCoreApplication::translate("vardel-export",
+                                        "Warnung: das Passwort in der Adresse sehen alle Benutzer "
+                                        "dieses Rechners (ps); besser PGPASSWORD oder ~/.pgpass "
+                                        "verwenden"));
+
     QString error;
     const QString connection = QStringLiteral("vardel_export");
     int code = exit_ok;
@@ -90,21 +95,19 @@ int main(int argc, char **argv)
                 outcome = history::export_readings(db, args.range, args.format, limits, out);
             }
         } else {
-            // A failed export leaves an existing file as it was.
-            QSaveFile out(args.output);
-            if (!out.open(QIODevice::WriteOnly)) {
-                say(QCoreApplication::translate("vardel-export",
-                                                "Datei %1 kann nicht geschrieben werden: %2")
-                        .arg(args.output, out.errorString()));
+            // A failed export leaves an existing file as it was; a device
+            // or FIFO is written directly.
+            QString file_error;
+            const std::unique_ptr<QFileDevice> out =
+                history::open_export_file(args.output, &file_error);
+            if (!out) {
+                say(file_error);
                 code = exit_output;
             } else {
-                outcome = history::export_readings(db, args.range, args.format, limits, out);
-                if (outcome.ok && !out.commit()) {
+                outcome = history::export_readings(db, args.range, args.format, limits, *out);
+                if (outcome.ok && !history::finish_export_file(*out, &file_error)) {
                     outcome.ok = false;
-                    outcome.error =
-                        QCoreApplication::translate("vardel-export",
-                                                    "Datei %1 kann nicht geschrieben werden: %2")
-                            .arg(args.output, out.errorString());
+                    outcome.error = file_error;
                 }
             }
         }
