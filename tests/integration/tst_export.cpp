@@ -741,5 +741,48 @@ void tst_export::command_line_onto_fifo_and_device()
     QVERIFY(::lstat(QFile::encodeName(node).constData(), &info) == 0 && S_ISCHR(info.st_mode));
 }
 
+void tst_export::default_store_is_the_windows_data()
+{
+    // Where config.txt is (none, the working directory, the user's folder),
+    // its history_db line, and where the store the window writes lies.
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("store");
+    QTest::newRow("no config.txt: the user's folder")
+        << "" << QByteArray() << "xdg/vardel/vardel_history.sqlite";
+    QTest::newRow("config.txt in the user's folder")
+        << "xdg/vardel/config.txt" << QByteArray() << "xdg/vardel/vardel_history.sqlite";
+    QTest::newRow("config.txt in the working directory")
+        << "config.txt" << QByteArray() << "vardel_history.sqlite";
+    QTest::newRow("history_db in config.txt")
+        << "xdg/vardel/config.txt" << QByteArray("history_db = eigene.sqlite\n") << "eigene.sqlite";
+}
+
+// Without --db the tool reads the store that the window writes, found by the
+// same rules.
+void tst_export::default_store_is_the_windows()
+{
+    QFETCH(QString, config);
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, store);
+    QTemporaryDir work;
+    QVERIFY(QDir(work.path()).mkpath(QStringLiteral("xdg/vardel")));
+    if (!config.isEmpty()) {
+        QFile file(work.filePath(config));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Configuration for Vardel]\n" + lines + "[End]\n");
+    }
+    QVERIFY(fill(work.filePath(store), {reading(QStringLiteral("r"), 0)}));
+    QProcess process;
+    process.setWorkingDirectory(work.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("xdg")));
+    process.setProcessEnvironment(env);
+    process.start(tool(), {QStringLiteral("--format"), QStringLiteral("csv")});
+    QVERIFY(process.waitForFinished(60000));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    QCOMPARE(process.readAllStandardOutput().count('\n'), 2); // header and the one reading
+}
+
 QTEST_GUILESS_MAIN(tst_export)
 #include "tst_export.moc"
