@@ -822,7 +822,7 @@ Dafür braucht Vardel die Adresse des Routers und den Weg, auf dem er seine Date
 und der Kanal geöffnet.</source>
         <translation>Vardel shows how your Tessaro router receives: signal, modem, data volume and position.
 
-For this Vardel needs the router's address and the way it sends its data: by UDP to this computer, over a TCP connection to the router or over a serial port. You enter both in the next step; OK saves them in
+For this Vardel needs the router&apos;s address and the way it sends its data: by UDP to this computer, over a TCP connection to the router or over a serial port. You enter both in the next step; OK saves them in
 %1
 and opens the channel.</translation>
     </message>
@@ -1770,39 +1770,13 @@ Copy the coordinates %2 to the clipboard?</translation>
         <extracomment>The default file name of a history export, without the date and suffix.</extracomment>
         <translation>vardel_history</translation>
     </message>
+    <message>
+        <source>Verlauf: Datenbank antwortet nicht – Daten werden zwischengespeichert</source>
+        <translation>History: database does not answer – data is being buffered</translation>
+    </message>
 </context>
 <context>
     <name>vardel-export</name>
-    <message>
-        <source>Aufruf: vardel-export [--db DATEI|URL] [--router NAME] [--from ZEIT] [--to ZEIT]
-                      --format csv|gpx|geojson|kml [-o DATEI] [--lang de|en]
-  --db      SQLite-Datei oder postgresql://Benutzer[:Passwort]@Rechner[:Port]/Datenbank
-            (Vorgabe: vardel_history.sqlite im Arbeitsverzeichnis)
-  --router  nur dieser Router (mehrfach möglich; Vorgabe: alle)
-  --from    ab dieser Zeit, ISO 8601 (z. B. 2026-12-13T05:00:00Z; ohne Zone Ortszeit)
-  --to      bis zu dieser Zeit einschließlich
-  --format  csv, gpx, geojson oder kml
-  -o        Ausgabedatei (Vorgabe: Standardausgabe)
-  --lang    Sprache der Meldungen: de oder en (Vorgabe: die der Umgebung, sonst de)
-  --version Name und Version anzeigen
-Rückgabewerte: 0 gut, 1 Export abgebrochen, 2 falscher Aufruf,
-3 Datenbank nicht erreichbar, 4 Ausgabedatei nicht schreibbar.
-</source>
-        <translation>Usage: vardel-export [--db FILE|URL] [--router NAME] [--from TIME] [--to TIME]
-                     --format csv|gpx|geojson|kml [-o FILE] [--lang de|en]
-  --db      SQLite file or postgresql://user[:password]@host[:port]/database
-            (default: vardel_history.sqlite in the working directory)
-  --router  only this router (may be repeated; default: all)
-  --from    from this time, ISO 8601 (e.g. 2026-12-13T05:00:00Z; without zone local time)
-  --to      up to and including this time
-  --format  csv, gpx, geojson or kml
-  -o        output file (default: standard output)
-  --lang    language of the messages: de or en (default: the environment's, else de)
-  --version show name and version
-Exit codes: 0 good, 1 export broken off, 2 wrong call,
-3 database not reachable, 4 output file not writable.
-</translation>
-    </message>
     <message>
         <source>Unbekannte Angabe „%1“</source>
         <translation>Unknown option “%1”</translation>
@@ -1844,16 +1818,50 @@ Exit codes: 0 good, 1 export broken off, 2 wrong call,
         <translation>Standard output not writable</translation>
     </message>
     <message>
-        <source>Datei %1 kann nicht geschrieben werden: %2</source>
-        <translation>File %1 cannot be written: %2</translation>
-    </message>
-    <message>
         <source>keine Messungen im gewählten Bereich</source>
         <translation>no readings in the chosen range</translation>
     </message>
     <message>
-        <source>Verlauf: Datenbank antwortet nicht – Daten werden zwischengespeichert</source>
-        <translation>History: database does not answer – data is being buffered</translation>
+        <source>Aufruf: vardel-export [--db DATEI|URL] [--router NAME] [--from ZEIT] [--to ZEIT]
+                      --format csv|gpx|geojson|kml [-o DATEI] [--lang de|en]
+  --db      SQLite-Datei oder postgresql://Benutzer[:Passwort]@Rechner[:Port]/Datenbank
+            (Vorgabe: der Verlauf, den Vardel schreibt; history_db oder
+            vardel_history.sqlite neben der config.txt, die Vardel liest)
+            Das Passwort besser in PGPASSWORD oder ~/.pgpass als in der
+            Adresse: die sehen alle Benutzer des Rechners (ps)
+  --router  nur dieser Router (mehrfach möglich; Vorgabe: alle)
+  --from    ab dieser Zeit, ISO 8601 (z. B. 2026-12-13T05:00:00Z; ohne Zone Ortszeit)
+  --to      bis zu dieser Zeit einschließlich
+  --format  csv, gpx, geojson oder kml
+  -o        Ausgabedatei (Vorgabe: Standardausgabe); ein Gerät oder FIFO wird
+            direkt beschrieben
+  --lang    Sprache der Meldungen: de oder en (Vorgabe: die der Umgebung, sonst de)
+  --version Name und Version anzeigen
+Rückgabewerte: 0 gut, 1 Export abgebrochen, 2 falscher Aufruf,
+3 Datenbank nicht erreichbar, 4 Ausgabedatei nicht schreibbar.
+</source>
+        <translation>Usage: vardel-export [--db FILE|URL] [--router NAME] [--from TIME] [--to TIME]
+                     --format csv|gpx|geojson|kml [-o FILE] [--lang de|en]
+  --db      SQLite file or postgresql://user[:password]@host[:port]/database
+            (default: the history that Vardel writes; history_db or
+            vardel_history.sqlite beside the config.txt that Vardel reads)
+            The password is better kept in PGPASSWORD or ~/.pgpass than in the
+            address: every user of the computer can see that (ps)
+  --router  only this router (may be repeated; default: all)
+  --from    from this time, ISO 8601 (e.g. 2026-12-13T05:00:00Z; without zone local time)
+  --to      up to and including this time
+  --format  csv, gpx, geojson or kml
+  -o        output file (default: standard output); a device or FIFO is
+            written directly
+  --lang    language of the messages: de or en (default: the environment&apos;s, else de)
+  --version show name and version
+Exit codes: 0 good, 1 export broken off, 2 wrong call,
+3 database not reachable, 4 output file not writable.
+</translation>
+    </message>
+    <message>
+        <source>Warnung: das Passwort in der Adresse sehen alle Benutzer dieses Rechners (ps); besser PGPASSWORD oder ~/.pgpass verwenden</source>
+        <translation>Warning: every user of this computer can see the password in the address (ps); better use PGPASSWORD or ~/.pgpass</translation>
     </message>
 </context>
 </TS>
