@@ -716,15 +716,17 @@ void tst_export::command_line_writes_file_whole()
 void tst_export::command_line_onto_fifo_and_device()
 {
     QTemporaryDir work;
-    QVERIFY(fill(work.filePath(QStringLiteral("vardel_history.sqlite")),
-                 {reading(QStringLiteral("r"), 0), reading(QStringLiteral("r"), 1)}));
+    const QString db = work.filePath(QStringLiteral("vardel_history.sqlite"));
+    QVERIFY(fill(db, {reading(QStringLiteral("r"), 0), reading(QStringLiteral("r"), 1)}));
     const QString fifo = work.filePath(QStringLiteral("fifo"));
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
     QProcess reader;
     reader.start(QStringLiteral("cat"), {fifo});
     QVERIFY(reader.waitForStarted(5000));
     int code = -1;
-    run(tool(), {QStringLiteral("--format=csv"), QStringLiteral("-o"), fifo}, &code, work.path());
+    run(tool(),
+        {QStringLiteral("--db"), db, QStringLiteral("--format=csv"), QStringLiteral("-o"), fifo},
+        &code, work.path());
     QCOMPARE(code, 0);
     QVERIFY(reader.waitForFinished(10000));
     QCOMPARE(reader.readAllStandardOutput().count('\n'), 3);
@@ -736,7 +738,9 @@ void tst_export::command_line_onto_fifo_and_device()
     const QString node = work.filePath(QStringLiteral("null"));
     if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
         QSKIP("mknod not allowed here");
-    run(tool(), {QStringLiteral("--format=gpx"), QStringLiteral("-o"), node}, &code, work.path());
+    run(tool(),
+        {QStringLiteral("--db"), db, QStringLiteral("--format=gpx"), QStringLiteral("-o"), node},
+        &code, work.path());
     QCOMPARE(code, 0);
     QVERIFY(::lstat(QFile::encodeName(node).constData(), &info) == 0 && S_ISCHR(info.st_mode));
 }

@@ -337,7 +337,7 @@ void tst_dialog::ok_requests_data()
         << "router:10.9.8.256"
         << ""
         << "" << QStringList()
-        << "Ungültige Adresse im Feld „UDP Router-Adresse“: 10.9.8.256\n Änderungen werden nicht "
+        << "Ungültige Adresse im Feld „UDP Router-Adresse“: 10.9.8.256\nÄnderungen werden nicht "
            "übernommen";
     QTest::newRow("udp letters refused") << "udp"
                                          << ""
