@@ -37,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data),
                            qsizetype(size < input_limit ? size : input_limit));
     write_file(config_file_name, bytes);
+    // What the last input wrote to the debug pane goes: an input that leaves
+    // more allocated than it found costs libFuzzer a leak check.
+    window->clear_debug();
     reset_settings();
     {
         QFile config(config_file_name);

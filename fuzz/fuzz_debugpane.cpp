@@ -1,7 +1,8 @@
 // The debug window's pane and its bounds: entries written directly and from
-// inside an input notification (held back, then shown in one edit) into the
-// open window, the pane cleared. However the writes come, the pane never
-// holds more than its bounds allow.
+// inside an input notification (held back, then shown in one edit), the pane
+// cleared. However the writes come, the pane never holds more than its
+// bounds allow. The window stays hidden: painting it would cost far more
+// than the writes at stake, and the pane's content does not depend on it.
 //
 // Input: operations, each a byte (low 3 bits: what; the rest: a repeat count)
 // and for writes a length byte and that many bytes of text. Only the first
@@ -33,10 +34,6 @@ void check_bounds(const vardel &w)
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {
     window = open_fuzz_window(*argv);
-    // Opened once: showing and hiding a window per input would cost far
-    // more than the writes this target is about.
-    window->open_debugwindow();
-    QCoreApplication::processEvents();
     return 0;
 }
 
@@ -77,9 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         case 3:
             w.clear_debug();
-            break;
-        case 4:
-            w.open_debugwindow(); // again, while open
             break;
         default:
             QCoreApplication::processEvents();
