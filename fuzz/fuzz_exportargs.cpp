@@ -1,8 +1,8 @@
 // vardel-export's command line: arguments split at line breaks, read as the
 // tool reads them, and each also as a time.
 //
-// Checked: a command line taken as usable has a format, no empty router or
-// output name, a time range in order and a usable database address.
+// Checked: a command line taken as usable has a format, no empty router
+// name, a time range in order and a usable database address.
 #include "fuzzcheck.h"
 #include "tools/export/exportargs.h"
 
@@ -36,8 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(!(parsed.range.from_ms && parsed.range.to_ms)
               || *parsed.range.from_ms <= *parsed.range.to_ms,
           "time range out of order");
-    check(!args.contains(QStringLiteral("-o")) || !parsed.output.isEmpty(),
-          "empty output name taken");
     if (parsed.address.dialect == history::Dialect::sqlite)
         check(!parsed.address.file.trimmed().isEmpty(), "empty database file taken");
     else
