@@ -69,7 +69,8 @@ vardel::~vardel()
     for (QObject *source :
          {static_cast<QObject *>(serport), static_cast<QObject *>(udpport),
           static_cast<QObject *>(tcpport), static_cast<QObject *>(process),
-          static_cast<QObject *>(timer_polling), static_cast<QObject *>(timer_demo)})
+          static_cast<QObject *>(timer_polling), static_cast<QObject *>(timer_demo),
+          static_cast<QObject *>(timer_demo_scan)})
         if (source)
             source->disconnect(this);
     delete serport;

@@ -126,6 +126,11 @@ public:
     // The record that plays next (at most one: the log is read as it plays).
     QStringList demo_data;
     LogRecordReader demo_reader;
+    // The log is read a slice at a time between event-loop turns: while this
+    // runs, a record is being looked for and the replay's ticks wait.
+    QTimer *timer_demo_scan = nullptr;
+    // The record looked for is the first of the file: it starts the replay.
+    bool demo_at_top = false;
     QPushButton *ButtonPos = nullptr;
     double lat_dec = 0.0;
     double long_dec = 0.0;
@@ -454,10 +459,11 @@ private:
     void resolve_router();
     // Sends the calibration reset to the router (after the user said yes).
     void send_dr_reset();
-    // The next record of the log for the replay, records over the limit
-    // passed over with a debug line; null at the end of the file.
-    QString read_demo_record();
-    // Reads the record after the one just played into demo_data.
+    // Reads on in the log for the replay, one slice; records over the limit
+    // are passed over with a debug line. The first record of the file starts
+    // the replay, a later one waits in demo_data.
+    void scan_demo();
+    // Looks for the record after the one just played.
     void queue_demo_record();
     // A log file that cannot be written switches recording off with one
     // message naming the file and why; the user can switch it on again.

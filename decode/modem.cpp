@@ -8,6 +8,19 @@
 #include <limits>
 #include <optional>
 
+namespace {
+
+// Router totals are untrusted: sums of them saturate instead of overflowing.
+qint64 saturating_add(qint64 a, qint64 b)
+{
+    qint64 out = 0;
+    if (__builtin_add_overflow(a, b, &out))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return out;
+}
+
+} // namespace
+
 void vardel::set_rxlevel(QString &level)
 {
     if (level.isEmpty())
@@ -114,17 +127,9 @@ void vardel::set_data_rate(QString &data_up, QString &data_down)
     }
     const TrafficDiff diff = traffic_diff(up_old, down_old, up_new, down_new);
     // Two reports within one second add up.
-    // Router totals are untrusted: the sum saturates instead of overflowing.
-    const auto add = [](std::optional<qint64> sum, qint64 more) {
-        qint64 out = 0;
-        return __builtin_add_overflow(sum.value_or(0), more, &out)
-                   ? (more > 0 ? std::numeric_limits<qint64>::max()
-                               : std::numeric_limits<qint64>::min())
-                   : out;
-    };
     history::Reading &now = history_now();
-    now.up_bytes = add(now.up_bytes, diff.up);
-    now.down_bytes = add(now.down_bytes, diff.down);
+    now.up_bytes = saturating_add(now.up_bytes.value_or(0), diff.up);
+    now.down_bytes = saturating_add(now.down_bytes.value_or(0), diff.down);
     set_label(label_up_down, QString::number(diff.up) + QStringLiteral(" / ")
                                  + QString::number(diff.down) + tr(" Bytes"));
     set_arrows(diff.up, diff.down);
@@ -136,8 +141,8 @@ void vardel::show_rates(qint64 up, qint64 down)
     const qint64 elapsed = traffic_clock.isValid() ? traffic_clock.restart() : 1000;
     if (!traffic_clock.isValid())
         traffic_clock.start();
-    sent_total += std::max<qint64>(up, 0);
-    received_total += std::max<qint64>(down, 0);
+    sent_total = saturating_add(sent_total, std::max<qint64>(up, 0));
+    received_total = saturating_add(received_total, std::max<qint64>(down, 0));
     const QLocale locale = interface_locale();
     label_rate->setText(rates_html(byte_rate(up, elapsed), byte_rate(down, elapsed), locale));
     label_rate->setToolTip(tr("Datenrate seit der letzten Meldung; seit dem Start gesendet %1, "

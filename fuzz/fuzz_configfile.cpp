@@ -20,6 +20,9 @@
 namespace {
 
 vardel *window = nullptr;
+// Room for a whole config.txt and more; the read-back looks up every key in
+// the section, so a longer input only costs time.
+const size_t input_limit = 2048;
 
 } // namespace
 
@@ -31,8 +34,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray bytes(reinterpret_cast<const char *>(data),
+                           qsizetype(size < input_limit ? size : input_limit));
     write_file(config_file_name, bytes);
+    // What the last input wrote to the debug pane goes: an input that leaves
+    // more allocated than it found costs libFuzzer a leak check.
+    window->clear_debug();
     reset_settings();
     {
         QFile config(config_file_name);

@@ -1,10 +1,14 @@
 // The debug window's pane and its bounds: entries written directly and from
-// inside an input notification (held back, then shown in one edit), the
-// window opened and closed, the pane cleared. However the writes come, the
-// pane never holds more than its bounds allow.
+// inside an input notification (held back, then shown in one edit), the pane
+// cleared. However the writes come, the pane never holds more than its
+// bounds allow. The window stays hidden: painting it would cost far more
+// than the writes at stake, and the pane's content does not depend on it.
 //
 // Input: operations, each a byte (low 3 bits: what; the rest: a repeat count)
-// and for writes a length byte and that many bytes of text.
+// and for writes a length byte and that many bytes of text. Only the first
+// input_limit bytes count, and each input starts with an empty pane: the
+// bounds are still within one input's reach, and the checks that read the
+// whole pane stay cheap for the many inputs that fill it little.
 #include "fuzzcheck.h"
 #include "fuzzwindow.h"
 #include "input/lineassembler.h"
@@ -17,6 +21,7 @@
 namespace {
 
 vardel *window = nullptr;
+const size_t input_limit = 1024;
 
 void check_bounds(const vardel &w)
 {
@@ -35,10 +40,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     vardel &w = *window;
+    size = size < input_limit ? size : input_limit;
+    w.clear_debug();
     size_t at = 0;
     while (at < size) {
         const uint8_t op = data[at++];
-        const int repeat = 1 + (op >> 3) * 40;
+        const int repeat = 1 + (op >> 3) * 8;
         QByteArray text;
         if ((op & 7) <= 2 && at < size) {
             const size_t wanted = data[at++];
@@ -67,12 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         case 3:
             w.clear_debug();
-            break;
-        case 4:
-            w.open_debugwindow();
-            break;
-        case 5:
-            w.debug_widget->hide();
             break;
         default:
             QCoreApplication::processEvents();

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 inline void check(bool ok, const char *what)
 {
@@ -17,13 +18,22 @@ inline void check(bool ok, const char *what)
     }
 }
 
+// A scratch directory of this run's own, in memory where the machine has a
+// tmpfs: the targets that save files (an fsync each) stay cheap per input.
+inline QByteArray make_scratch_directory()
+{
+    QByteArray scratch =
+        access("/dev/shm", W_OK) == 0 ? "/dev/shm/vardel-fuzz-XXXXXX" : "/tmp/vardel-fuzz-XXXXXX";
+    check(mkdtemp(scratch.data()) != nullptr, "scratch directory");
+    return scratch;
+}
+
 // A path in a scratch directory of this run's own, for targets that work on
 // a real file.
 inline QString scratch_file(const char *name)
 {
-    char scratch[] = "/tmp/vardel-fuzz-XXXXXX";
-    check(mkdtemp(scratch) != nullptr, "scratch directory");
-    return QString::fromLocal8Bit(scratch) + QLatin1Char('/') + QLatin1String(name);
+    return QString::fromLocal8Bit(make_scratch_directory()) + QLatin1Char('/')
+           + QLatin1String(name);
 }
 
 // Replaces the content of the file at `path` with `bytes`.

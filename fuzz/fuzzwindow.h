@@ -4,6 +4,7 @@
 
 #include "app/messages.h"
 #include "app/vardel.h"
+#include "fuzzcheck.h"
 
 #include <QApplication>
 #include <QFile>
@@ -13,12 +14,12 @@
 
 inline void enter_fuzz_scratch(char **argv, const QByteArray &settings)
 {
-    char scratch[] = "/tmp/vardel-fuzz-XXXXXX";
-    if (!mkdtemp(scratch) || chdir(scratch) != 0)
+    const QByteArray scratch = make_scratch_directory();
+    if (chdir(scratch.constData()) != 0)
         abort();
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("HOME", scratch, 1);
-    setenv("XDG_CONFIG_HOME", scratch, 1);
+    setenv("HOME", scratch.constData(), 1);
+    setenv("XDG_CONFIG_HOME", scratch.constData(), 1);
     QFile config(QStringLiteral("config.txt"));
     if (!config.open(QIODevice::WriteOnly))
         abort();

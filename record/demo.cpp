@@ -13,6 +13,10 @@ void vardel::build_demo()
 {
     timer_demo = new QTimer;
     connect(timer_demo, &QTimer::timeout, this, &vardel::run_demo);
+    timer_demo_scan = new QTimer(this);
+    timer_demo_scan->setSingleShot(true);
+    timer_demo_scan->setInterval(0);
+    connect(timer_demo_scan, &QTimer::timeout, this, &vardel::scan_demo);
     // After poll_data(), which was connected first.
     connect(timer_polling, &QTimer::timeout, this, &vardel::demo_polling);
 
@@ -73,6 +77,8 @@ void vardel::start_demo(bool d)
     if (!d) {
         history_event(history::event_demo_stopped);
         timer_demo->stop();
+        timer_demo_scan->stop();
+        demo_at_top = false;
         demo_reader.close();
         demo_data.clear();
         label_demo->setText(QString());
@@ -85,6 +91,8 @@ void vardel::start_demo(bool d)
     label_demo->setStyleSheet(QStringLiteral("QLabel {color : red; }"));
     label_demo->setText(tr("* Demo Modus *"));
 
+    timer_demo_scan->stop();
+    demo_at_top = false;
     QString refusal;
     if (!demo_reader.open(beside_config(log_file_name), &refusal)) {
         if (!refusal.isEmpty())
@@ -102,8 +110,32 @@ void vardel::start_demo(bool d)
     // One record is played, the next one waits in demo_data: the file is
     // read as the replay goes, never whole.
     demo_data.clear();
-    QString first = read_demo_record();
-    if (first.isNull()) {
+    demo_at_top = true;
+    scan_demo();
+}
+
+void vardel::scan_demo()
+{
+    if (!demo)
+        return;
+    QString record;
+    const LogRecordReader::Step step = demo_reader.next_within(log_scan_slice, &record);
+    for (const qint64 size : demo_reader.take_skipped())
+        write_debug_window(tr("Demo Modus: Datensatz mit %1 Bytes übersprungen (mehr als %2)")
+                               .arg(size)
+                               .arg(log_record_limit));
+    if (step == LogRecordReader::Step::more) {
+        // The window gets its turn before the next slice.
+        timer_demo_scan->start();
+        return;
+    }
+    if (!demo_at_top) {
+        if (step == LogRecordReader::Step::record)
+            demo_data.append(record);
+        return;
+    }
+    demo_at_top = false;
+    if (step == LogRecordReader::Step::end) {
         message_box(QMessageBox::Critical, tr("Fehler"),
                     tr("Leere Log-Datei") + QLatin1Char('\n') + beside_config(log_file_name));
         return;
@@ -113,7 +145,7 @@ void vardel::start_demo(bool d)
     close_channels();
 
     clear_display();
-    split_lines(first);
+    split_lines(record);
     // At the end of the file the demo starts again: not a new demo.
     const bool again = timer_demo->isActive();
     queue_demo_record();
@@ -124,6 +156,9 @@ void vardel::start_demo(bool d)
 
 void vardel::run_demo()
 {
+    // The next record is still being looked for: this tick waits.
+    if (timer_demo_scan->isActive())
+        return;
     if (demo_data.isEmpty()) {
         start_demo(demo); // from the top of the file again
         return;
@@ -133,23 +168,11 @@ void vardel::run_demo()
     queue_demo_record();
 }
 
-QString vardel::read_demo_record()
-{
-    const QString record = demo_reader.next();
-    for (const qint64 size : demo_reader.take_skipped())
-        write_debug_window(tr("Demo Modus: Datensatz mit %1 Bytes übersprungen (mehr als %2)")
-                               .arg(size)
-                               .arg(log_record_limit));
-    return record;
-}
-
 void vardel::queue_demo_record()
 {
-    if (!demo || !demo_data.isEmpty())
+    if (!demo || !demo_data.isEmpty() || timer_demo_scan->isActive())
         return;
-    const QString next = read_demo_record();
-    if (!next.isNull())
-        demo_data.append(next);
+    scan_demo();
 }
 
 void vardel::demo_polling()

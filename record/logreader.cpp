@@ -42,6 +42,16 @@ bool LogRecordReader::fill()
 
 QString LogRecordReader::next()
 {
+    QString record;
+    while (next_within(chunk_size, &record) == Step::more) {
+    }
+    return record;
+}
+
+LogRecordReader::Step LogRecordReader::next_within(qint64 budget, QString *record)
+{
+    *record = QString();
+    qint64 read = 0;
     for (;;) {
         const qsizetype at = pending.indexOf(separator);
         if (at >= 0) {
@@ -51,7 +61,8 @@ QString LogRecordReader::next()
                 skipped.append(qMax<qint64>(dropped, 0) + at);
                 dropped = -1;
             } else if (!piece.isEmpty()) {
-                return QString::fromLatin1(piece);
+                *record = QString::fromLatin1(piece);
+                return Step::record;
             }
             continue;
         }
@@ -63,19 +74,23 @@ QString LogRecordReader::next()
             dropped = qMax<qint64>(dropped, 0) + drop;
             pending.remove(0, drop);
         }
-        if (fill())
+        if (read >= budget && file.isOpen() && !file.atEnd())
+            return Step::more;
+        if (fill()) {
+            read += chunk_size;
             continue;
+        }
         // The end of the file ends the last record.
         if (dropped >= 0 || pending.size() > limit) {
             skipped.append(qMax<qint64>(dropped, 0) + pending.size());
             dropped = -1;
         } else if (!pending.isEmpty()) {
-            const QString last = QString::fromLatin1(pending);
+            *record = QString::fromLatin1(pending);
             pending.clear();
-            return last;
+            return Step::record;
         }
         pending.clear();
-        return QString();
+        return Step::end;
     }
 }
 

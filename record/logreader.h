@@ -9,6 +9,9 @@
 
 // A record longer than this is skipped.
 inline constexpr qint64 log_record_limit = 1 << 20;
+// What the window reads of the log between two turns of its event loop: a
+// huge file without record ends is scanned a slice at a time.
+inline constexpr qint64 log_scan_slice = 1 << 20;
 
 class LogRecordReader
 {
@@ -24,6 +27,11 @@ public:
     // string at the end of the file. Records over the limit are passed over,
     // their sizes are noted for take_skipped().
     QString next();
+
+    // Like next(), but gives up after reading about `budget` bytes of the
+    // file: `more` then, and the next call goes on where this one stopped.
+    enum class Step { record, end, more };
+    Step next_within(qint64 budget, QString *record);
 
     // Lets go of the file and what was read ahead.
     void close();

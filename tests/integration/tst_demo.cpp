@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -70,6 +71,7 @@ private slots:
     void demo_refused_while_recording();
     void stuck_demo_keeps_one_box_of_each_kind();
     void demo_closes_tcp_and_its_waiting_retry();
+    void huge_log_is_read_between_event_loop_turns();
 };
 
 void tst_demo::init()
@@ -334,3 +336,70 @@ void tst_demo::demo_closes_tcp_and_its_waiting_retry()
 
 QTEST_MAIN(tst_demo)
 #include "tst_demo.moc"
+
+// 64 MiB of zeros without a record end before the one record: the click
+// comes back at once and the file is read a slice at a time, the window's
+// event loop turning in between. Stopping the demo mid-way stops the
+// reading; a window that goes away takes its reading with it.
+void tst_demo::huge_log_is_read_between_event_loop_turns()
+{
+    make_window("data_input = none\ndemo_rate = 60000\n");
+    vardel &w = *window;
+    const qint64 hole = 64LL << 20;
+    {
+        QFile log(QStringLiteral("vardel_log.txt"));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        QVERIFY(log.resize(hole)); // sparse: no disk space taken
+        QVERIFY(log.seek(hole));
+        QVERIFY(log.write("***end of data***" + make_sentence("GPTXT,MGSTA,-55,1,36") + "\n") > 0);
+    }
+    int turns_while_reading = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    connect(&turn, &QTimer::timeout, this, [&] {
+        if (w.timer_demo_scan->isActive())
+            ++turns_while_reading;
+    });
+    turn.start();
+
+    w.actionDemo->trigger();
+    QVERIFY(w.timer_demo_scan->isActive());
+    QVERIFY(!w.timer_demo->isActive());
+    QTRY_COMPARE(w.label_rx->text(), QStringLiteral("-55 dBm"));
+    QVERIFY(w.timer_demo->isActive());
+    // A turn after each of the many slices, not one at the end.
+    QVERIFY2(turns_while_reading >= 16, qPrintable(QString::number(turns_while_reading)));
+    QCOMPARE(
+        debug_lines_containing(w, QStringLiteral("Datensatz mit %1 Bytes übersprungen").arg(hole)),
+        1);
+
+    // From the top again, and stopped while the zeros are read.
+    w.run_demo();
+    w.run_demo();
+    QVERIFY(w.timer_demo_scan->isActive());
+    // A slice per turn: three turns read 3 of the 64 MiB.
+    turns_while_reading = 0;
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QVERIFY(turns_while_reading >= 1);
+    QVERIFY(w.timer_demo_scan->isActive());
+    w.actionDemo->trigger();
+    QVERIFY(!w.demo);
+    QVERIFY(!w.timer_demo_scan->isActive());
+    QVERIFY(!w.timer_demo->isActive());
+    let_event_loop_turn();
+    QVERIFY(!w.timer_demo_scan->isActive());
+    QCOMPARE(
+        debug_lines_containing(w, QStringLiteral("Datensatz mit %1 Bytes übersprungen").arg(hole)),
+        1);
+
+    // Started again and the window destroyed mid-way.
+    w.actionDemo->trigger();
+    QVERIFY(w.timer_demo_scan->isActive());
+    const QPointer<QTimer> reading = w.timer_demo_scan;
+    turn.stop();
+    window = nullptr;
+    fixture.reset();
+    QVERIFY(reading.isNull());
+    let_event_loop_turn();
+}

@@ -255,9 +255,11 @@ void tst_hostilefiles::huge_log_replays_in_bounded_memory()
     w.actionDemo->trigger();
     let_event_loop_turn();
     QCOMPARE(w.label_rx->text(), QStringLiteral("-67 dBm"));
-    QCOMPARE(debug_lines_containing(w, QStringLiteral("Datensatz mit %1 Bytes übersprungen")
-                                           .arg(hole + 1)), // with the "\n" after the first marker
-             1);
+    // The hole is read a slice at a time between event-loop turns.
+    QTRY_COMPARE(debug_lines_containing(w, QStringLiteral("Datensatz mit %1 Bytes übersprungen")
+                                               .arg(hole + 1)), // with the "\n" after the marker
+                 1);
+    QVERIFY(!w.timer_demo_scan->isActive());
     w.run_demo();
     let_event_loop_turn();
     QCOMPARE(w.label_rx->text(), QStringLiteral("-55 dBm"));
