@@ -143,10 +143,17 @@ void vardel::show_rates(qint64 up, qint64 down)
         traffic_clock.start();
     sent_total = saturating_add(sent_total, std::max<qint64>(up, 0));
     received_total = saturating_add(received_total, std::max<qint64>(down, 0));
-    const QLocale locale = interface_locale();
-    label_rate->setText(rates_html(byte_rate(up, elapsed), byte_rate(down, elapsed), locale));
-    label_rate->setToolTip(tr("Datenrate seit der letzten Meldung; seit dem Start gesendet %1, "
-                              "empfangen %2")
-                               .arg(byte_text(double(sent_total), ByteUnit::total, locale),
-                                    byte_text(double(received_total), ByteUnit::total, locale)));
+    // Formatted and laid out once per loop turn, from the last record's rates
+    // and the totals as they then stand: a flood of records costs no markup each.
+    const double up_rate = byte_rate(up, elapsed);
+    const double down_rate = byte_rate(down, elapsed);
+    screen_batch.paint(label_rate, [this, up_rate, down_rate] {
+        const QLocale locale = interface_locale();
+        label_rate->setText(rates_html(up_rate, down_rate, locale));
+        label_rate->setToolTip(
+            tr("Datenrate seit der letzten Meldung; seit dem Start gesendet %1, "
+               "empfangen %2")
+                .arg(byte_text(double(sent_total), ByteUnit::total, locale),
+                     byte_text(double(received_total), ByteUnit::total, locale)));
+    });
 }
