@@ -368,6 +368,9 @@ public:
     virtual QStringList columns() const = 0;
     // Only readings with a position go into the file.
     virtual bool positions_only() const { return true; }
+    // Whether each line says which rows it comes from: an extra column,
+    // fetched for every row, so only for the writer that shows it.
+    virtual bool names_resolution() const { return false; }
     virtual void begin() = 0;
     virtual void row(const QSqlQuery &query) = 0;
     virtual void end() = 0;
@@ -389,6 +392,7 @@ public:
     using Writer::Writer;
     QStringList columns() const override { return column_names(reading_columns()); }
     bool positions_only() const override { return false; }
+    bool names_resolution() const override { return true; }
     void begin() override
     {
         const QList<Column> &all = reading_columns();
@@ -706,7 +710,7 @@ private:
 // column ("second", "minute", "hour"); an aggregate stands in for a reading
 // with its mean level, its position and its bytes. In (router, time) order,
 // which each part's key gives, so the parts are merged, not sorted.
-QString export_sql(const QStringList &columns, const QStringList &where)
+QString export_sql(const QStringList &columns, const QStringList &where, bool with_resolution)
 {
     QStringList aggregate_columns;
     for (const QString &name : columns) {
@@ -728,16 +732,20 @@ QString export_sql(const QStringList &columns, const QStringList &where)
     const QString readings = QLatin1String(readings_table);
     const QString minutes = QLatin1String(minutes_table);
     const QString hours = QLatin1String(hours_table);
-    return QStringLiteral("SELECT %1, 'second' AS resolution FROM %2 WHERE %3 "
-                          "UNION ALL SELECT %4, 'minute' FROM %5 WHERE %3 AND t_ms < "
+    const auto named = [with_resolution](const char *resolution) {
+        return with_resolution ? QStringLiteral(", '%1'").arg(QLatin1String(resolution))
+                               : QString();
+    };
+    return QStringLiteral("SELECT %1%11 FROM %2 WHERE %3 "
+                          "UNION ALL SELECT %4%12 FROM %5 WHERE %3 AND t_ms < "
                           "COALESCE(%6, %7) "
-                          "UNION ALL SELECT %4, 'hour' FROM %8 WHERE %3 AND t_ms < "
+                          "UNION ALL SELECT %4%13 FROM %8 WHERE %3 AND t_ms < "
                           "COALESCE(%9, %10, %7) "
                           "ORDER BY router, t_ms")
         .arg(columns.join(QStringLiteral(", ")), readings, conditions,
              aggregate_columns.join(QStringLiteral(", ")), minutes, first_of.arg(readings, minutes),
              never, hours, first_of.arg(minutes, hours))
-        .arg(first_of.arg(readings, hours));
+        .arg(first_of.arg(readings, hours), named("second"), named("minute"), named("hour"));
 }
 
 std::unique_ptr<Writer> writer_for(ExportFormat format, Out &out, const BandLimits &limits)
@@ -788,7 +796,7 @@ ExportOutcome export_readings(const QSqlDatabase &db, const ExportRange &range, 
     // (or, on PostgreSQL, NaN, which compares greater than any number).
     if (writer->positions_only())
         where << QStringLiteral("lat >= -90 AND lat <= 90 AND lon >= -180 AND lon <= 180");
-    const QString sql = export_sql(writer->columns(), where);
+    const QString sql = export_sql(writer->columns(), where, writer->names_resolution());
 
     QSqlQuery query(db);
     query.setForwardOnly(true);
