@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace history {
@@ -94,30 +95,43 @@ QSqlDatabase open_for_export(const DbAddress &address, const QString &connection
 
 namespace {
 
-// Buffered output: the device sees large blocks, never one per field.
+// Buffered output: the device sees large blocks, never one per field. The
+// bytes are copied into a buffer of fixed size by hand: a QByteArray append
+// per field cost more than the field's formatting.
 class Out
 {
 public:
     explicit Out(QIODevice &device)
         : device(device)
-    {
-        buffer.reserve(block + 4096);
-    }
+        , buffer(block + 4096, Qt::Uninitialized)
+    {}
 
-    void put(char c) { buffer.append(c); }
-    void put(const char *text) { buffer.append(text); }
-    void put(const QByteArray &bytes) { buffer.append(bytes); }
+    void put(char c)
+    {
+        if (used == buffer.size())
+            grow(1);
+        buffer.data()[used++] = c;
+    }
+    void put(const char *text) { put(text, qsizetype(std::strlen(text))); }
+    void put(const QByteArray &bytes) { put(bytes.constData(), bytes.size()); }
+    void put(const char *bytes, qsizetype n)
+    {
+        if (buffer.size() - used < n)
+            grow(n);
+        std::memcpy(buffer.data() + used, bytes, size_t(n));
+        used += n;
+    }
     void put_number(double value)
     {
         char text[32];
         const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-        buffer.append(text, end - text);
+        put(text, end - text);
     }
     void put_integer(qint64 value)
     {
         char text[24];
         const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-        buffer.append(text, end - text);
+        put(text, end - text);
     }
     // 2026-12-13T05:17:11.000Z
     void put_time(qint64 ms);
@@ -125,23 +139,27 @@ public:
     // Once a row is complete: hands a full block to the device.
     bool row_done()
     {
-        if (buffer.size() >= block)
+        if (used >= block)
             return flush();
         return !failed;
     }
     bool flush()
     {
-        if (!failed && !buffer.isEmpty() && device.write(buffer) != buffer.size())
+        if (!failed && used > 0 && device.write(buffer.constData(), used) != used)
             failed = true;
-        buffer.resize(0); // keeps the allocation for the next block
+        used = 0; // keeps the allocation for the next block
         return !failed;
     }
     QString error() const { return device.errorString(); }
 
 private:
     static constexpr qsizetype block = 1 << 16;
+    // A row longer than the room left (a long router name) widens the buffer.
+    void grow(qsizetype n) { buffer.resize(used + n + block); }
+
     QIODevice &device;
     QByteArray buffer;
+    qsizetype used = 0;
     bool failed = false;
     // The date part of the last time written, for rows of the same day.
     qint64 cached_day = std::numeric_limits<qint64>::min();
@@ -194,7 +212,7 @@ void Out::put_time(qint64 ms)
     text[19] = '.';
     put_digits(text + 20, int(in_day % 1000), 3);
     text[23] = 'Z';
-    buffer.append(text, sizeof text);
+    put(text, sizeof text);
 }
 
 // Text for XML element content and attributes. Characters XML 1.0 does not
@@ -706,11 +724,19 @@ private:
 
 // The readings, and before a router's first reading its minute rows, and
 // before its first minute row its hour rows: the per-second rows are kept
-// for days, the aggregates far longer. Each part names its rows in a last
-// column ("second", "minute", "hour"); an aggregate stands in for a reading
-// with its mean level, its position and its bytes. In (router, time) order,
-// which each part's key gives, so the parts are merged, not sorted.
-QString export_sql(const QStringList &columns, const QStringList &where, bool with_resolution)
+// for days, the aggregates far longer. An aggregate stands in for a reading
+// with its mean level, its position and its bytes; with `with_resolution`
+// each part names its rows in a last column ("second", "minute", "hour").
+// For one router, the hour rows all come before its minute rows and those
+// before its readings, so the parts are read one after another in time
+// order: the database neither sorts nor merges them.
+enum class Part { hours, minutes, seconds };
+constexpr Part parts_in_time_order[] = {Part::hours, Part::minutes, Part::seconds};
+
+// One part's rows of one router (the first "?"), then the range's values,
+// then the router again once for each finer table that bounds the part.
+QString part_sql(Part part, const QStringList &columns, const QStringList &where,
+                 bool with_resolution)
 {
     QStringList aggregate_columns;
     for (const QString &name : columns) {
@@ -723,29 +749,60 @@ QString export_sql(const QStringList &columns, const QStringList &where, bool wi
         else
             aggregate_columns << QStringLiteral("NULL");
     }
-    const QString conditions =
-        where.isEmpty() ? QStringLiteral("1 = 1") : where.join(QStringLiteral(" AND "));
-    const QString first_of =
-        QStringLiteral("(SELECT MIN(f.t_ms) FROM %1 f WHERE f.router = %2.router)");
+    QString conditions = QStringLiteral("router = ?");
+    for (const QString &condition : where)
+        conditions += QStringLiteral(" AND ") + condition;
+    const QString first_of = QStringLiteral("(SELECT MIN(f.t_ms) FROM %1 f WHERE f.router = ?)");
     // Far beyond any time: a router without finer rows keeps all coarser ones.
     const QString never = QStringLiteral("9223372036854775807");
     const QString readings = QLatin1String(readings_table);
     const QString minutes = QLatin1String(minutes_table);
-    const QString hours = QLatin1String(hours_table);
     const auto named = [with_resolution](const char *resolution) {
         return with_resolution ? QStringLiteral(", '%1'").arg(QLatin1String(resolution))
                                : QString();
     };
-    return QStringLiteral("SELECT %1%11 FROM %2 WHERE %3 "
-                          "UNION ALL SELECT %4%12 FROM %5 WHERE %3 AND t_ms < "
-                          "COALESCE(%6, %7) "
-                          "UNION ALL SELECT %4%13 FROM %8 WHERE %3 AND t_ms < "
-                          "COALESCE(%9, %10, %7) "
-                          "ORDER BY router, t_ms")
-        .arg(columns.join(QStringLiteral(", ")), readings, conditions,
-             aggregate_columns.join(QStringLiteral(", ")), minutes, first_of.arg(readings, minutes),
-             never, hours, first_of.arg(minutes, hours))
-        .arg(first_of.arg(readings, hours), named("second"), named("minute"), named("hour"));
+    const QString form = QStringLiteral("SELECT %1%2 FROM %3 WHERE %4%5 ORDER BY t_ms");
+    switch (part) {
+    case Part::seconds:
+        return form.arg(columns.join(QStringLiteral(", ")), named("second"), readings, conditions,
+                        QString());
+    case Part::minutes:
+        return form.arg(
+            aggregate_columns.join(QStringLiteral(", ")), named("minute"), minutes, conditions,
+            QStringLiteral(" AND t_ms < COALESCE(%1, %2)").arg(first_of.arg(readings), never));
+    case Part::hours:
+        return form.arg(aggregate_columns.join(QStringLiteral(", ")), named("hour"),
+                        QLatin1String(hours_table), conditions,
+                        QStringLiteral(" AND t_ms < COALESCE(%1, %2, %3)")
+                            .arg(first_of.arg(minutes), first_of.arg(readings), never));
+    }
+    return QString();
+}
+
+// Routers with rows in any of the three tables (or those of them asked
+// for), in the database's order of names. Each table's key is skipped
+// through from one router to the next instead of reading every row.
+QString routers_sql(qsizetype asked)
+{
+    QStringList tables;
+    for (const char *table : {readings_table, minutes_table, hours_table})
+        tables << QStringLiteral("SELECT x FROM r_%1").arg(QLatin1String(table));
+    QStringList steps;
+    for (const char *table : {readings_table, minutes_table, hours_table})
+        steps << QStringLiteral("r_%1(x) AS (SELECT MIN(router) FROM %1 UNION ALL "
+                                "SELECT (SELECT MIN(router) FROM %1 WHERE router > r_%1.x) "
+                                "FROM r_%1 WHERE r_%1.x IS NOT NULL)")
+                     .arg(QLatin1String(table));
+    QString filter;
+    if (asked > 0) {
+        QStringList marks;
+        for (qsizetype i = 0; i < asked; ++i)
+            marks << QStringLiteral("?");
+        filter = QStringLiteral(" AND x IN (%1)").arg(marks.join(QLatin1Char(',')));
+    }
+    return QStringLiteral("WITH RECURSIVE %1 SELECT x FROM (%2) AS routers WHERE x IS NOT NULL%3 "
+                          "ORDER BY x")
+        .arg(steps.join(QStringLiteral(", ")), tables.join(QStringLiteral(" UNION ")), filter);
 }
 
 std::unique_ptr<Writer> writer_for(ExportFormat format, Out &out, const BandLimits &limits)
@@ -776,14 +833,6 @@ ExportOutcome export_readings(const QSqlDatabase &db, const ExportRange &range, 
     // Every value reaches the statement bound, never as SQL text.
     QStringList where;
     QVariantList values;
-    if (!range.routers.isEmpty()) {
-        QStringList marks;
-        for (const QString &router : range.routers) {
-            marks << QStringLiteral("?");
-            values << router;
-        }
-        where << QStringLiteral("router IN (%1)").arg(marks.join(QLatin1Char(',')));
-    }
     if (range.from_ms) {
         where << QStringLiteral("t_ms >= ?");
         values << *range.from_ms;
@@ -795,40 +844,63 @@ ExportOutcome export_readings(const QSqlDatabase &db, const ExportRange &range, 
     // Rows stored before positions were checked may hold one out of range
     // (or, on PostgreSQL, NaN, which compares greater than any number).
     if (writer->positions_only())
-        where << QStringLiteral("lat >= -90 AND lat <= 90 AND lon >= -180 AND lon <= 180");
-    const QString sql = export_sql(writer->columns(), where, writer->names_resolution());
+        where << QStringLiteral("lat >= -90.0 AND lat <= 90.0 AND lon >= -180.0 AND lon <= 180.0");
 
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        outcome.error = QCoreApplication::translate("history", "Abfrage nicht möglich: ")
-                        + query.lastError().text();
+    const auto failed = [&outcome](const char *what, const QSqlQuery &query) {
+        outcome.error = QCoreApplication::translate("history", what) + query.lastError().text();
         return outcome;
-    }
-    // The same conditions in each of the three parts.
-    for (int part = 0; part < 3; ++part)
-        for (const QVariant &value : std::as_const(values))
-            query.addBindValue(value);
-    if (!query.exec()) {
-        outcome.error = QCoreApplication::translate("history", "Abfrage fehlgeschlagen: ")
-                        + query.lastError().text();
-        return outcome;
+    };
+    QSqlQuery routers(db);
+    routers.setForwardOnly(true);
+    if (!routers.prepare(routers_sql(range.routers.size())))
+        return failed(QT_TRANSLATE_NOOP("history", "Abfrage nicht möglich: "), routers);
+    for (const QString &router : range.routers)
+        routers.addBindValue(router);
+    if (!routers.exec())
+        return failed(QT_TRANSLATE_NOOP("history", "Abfrage fehlgeschlagen: "), routers);
+    QStringList names;
+    while (routers.next())
+        names << routers.value(0).toString();
+    routers.finish();
+
+    QSqlQuery queries[3] = {QSqlQuery(db), QSqlQuery(db), QSqlQuery(db)};
+    for (Part part : parts_in_time_order) {
+        QSqlQuery &query = queries[int(part)];
+        query.setForwardOnly(true);
+        if (!query.prepare(part_sql(part, writer->columns(), where, writer->names_resolution())))
+            return failed(QT_TRANSLATE_NOOP("history", "Abfrage nicht möglich: "), query);
     }
     writer->begin();
-    while (query.next()) {
-        writer->row(query);
-        ++outcome.rows;
-        if (!out.row_done())
-            break;
-        if (cancel && (outcome.rows & 1023) == 0 && cancel->load(std::memory_order_relaxed)) {
-            outcome.error = QCoreApplication::translate("history", "Export abgebrochen");
-            return outcome;
+    for (const QString &router : std::as_const(names)) {
+        for (Part part : parts_in_time_order) {
+            QSqlQuery &query = queries[int(part)];
+            query.addBindValue(router);
+            for (const QVariant &value : std::as_const(values))
+                query.addBindValue(value);
+            const int bounds = part == Part::hours ? 2 : part == Part::minutes ? 1 : 0;
+            for (int i = 0; i < bounds; ++i)
+                query.addBindValue(router);
+            if (!query.exec())
+                return failed(QT_TRANSLATE_NOOP("history", "Abfrage fehlgeschlagen: "), query);
+            while (query.next()) {
+                writer->row(query);
+                ++outcome.rows;
+                if (!out.row_done()) {
+                    outcome.error =
+                        QCoreApplication::translate("history", "Schreiben fehlgeschlagen: ")
+                        + out.error();
+                    return outcome;
+                }
+                if (cancel && (outcome.rows & 1023) == 0
+                    && cancel->load(std::memory_order_relaxed)) {
+                    outcome.error = QCoreApplication::translate("history", "Export abgebrochen");
+                    return outcome;
+                }
+            }
+            if (query.lastError().isValid())
+                return failed(QT_TRANSLATE_NOOP("history", "Lesen fehlgeschlagen: "), query);
+            query.finish();
         }
-    }
-    if (query.lastError().isValid()) {
-        outcome.error = QCoreApplication::translate("history", "Lesen fehlgeschlagen: ")
-                        + query.lastError().text();
-        return outcome;
     }
     writer->end();
     if (!out.flush()) {
