@@ -1022,6 +1022,45 @@ $XDG_CONFIG_HOME/vardel/config.txt (~/.config/vardel/config.txt).
     </message>
 </context>
 <context>
+    <name>relay</name>
+    <message>
+        <source>Weitergabe: TCP %1:%2 nicht möglich: %3</source>
+        <translation>Relay: TCP %1:%2 not possible: %3</translation>
+    </message>
+    <message>
+        <source>Weitergabe: %1 nicht gefunden: %2</source>
+        <translation>Relay: %1 not found: %2</translation>
+    </message>
+    <message>
+        <source>Weitergabe: %1 liest nicht und wird getrennt</source>
+        <translation>Relay: %1 does not read and is disconnected</translation>
+    </message>
+    <message>
+        <source>Weitergabe: Verbindung von %1 abgelehnt (höchstens %2)</source>
+        <translation>Relay: connection from %1 refused (at most %2)</translation>
+    </message>
+    <message>
+        <source>Weitergabe: %1 hat die Verbindung beendet</source>
+        <translation>Relay: %1 closed the connection</translation>
+    </message>
+    <message>
+        <source>Weitergabe: Verbindung von %1</source>
+        <translation>Relay: connection from %1</translation>
+    </message>
+    <message>
+        <source>relay_tcp: &quot;%1&quot; ist keine Angabe [Adresse:]Port</source>
+        <translation>relay_tcp: &quot;%1&quot; is not [address:]port</translation>
+    </message>
+    <message>
+        <source>relay_tcp: &quot;%1&quot; ist keine IP-Adresse</source>
+        <translation>relay_tcp: &quot;%1&quot; is not an IP address</translation>
+    </message>
+    <message>
+        <source>relay_udp: &quot;%1&quot; ist keine Angabe Adresse:Port</source>
+        <translation>relay_udp: &quot;%1&quot; is not address:port</translation>
+    </message>
+</context>
+<context>
     <name>safefile</name>
     <message>
         <source>ist ein Verzeichnis, keine gewöhnliche Datei</source>
