@@ -1022,6 +1022,69 @@ $XDG_CONFIG_HOME/vardel/config.txt (~/.config/vardel/config.txt).
     </message>
 </context>
 <context>
+    <name>mqtt</name>
+    <message>
+        <source>mqtt: Adresse muss mit mqtt:// oder mqtts:// beginnen</source>
+        <translation>mqtt: the address must begin with mqtt:// or mqtts://</translation>
+    </message>
+    <message>
+        <source>mqtt: &quot;%1&quot; ist als Anfang der Themen nicht erlaubt</source>
+        <translation>mqtt: &quot;%1&quot; is not allowed as the start of the topics</translation>
+    </message>
+    <message>
+        <source>mqtt: das Passwort gehört nicht in die Adresse, sondern in die Datei mqtt_password_file</source>
+        <translation>mqtt: the password does not belong in the address but in the file mqtt_password_file</translation>
+    </message>
+    <message>
+        <source>mqtt: &quot;%1&quot; ist keine Adresse</source>
+        <translation>mqtt: &quot;%1&quot; is not an address</translation>
+    </message>
+    <message>
+        <source>mqtt: &quot;%1&quot; ist kein Port</source>
+        <translation>mqtt: &quot;%1&quot; is not a port</translation>
+    </message>
+    <message>
+        <source>mqtt_password_file %1: %2</source>
+        <translation>mqtt_password_file %1: %2</translation>
+    </message>
+    <message>
+        <source>nicht lesbar</source>
+        <translation>not readable</translation>
+    </message>
+    <message>
+        <source>keine Datei</source>
+        <translation>not a file</translation>
+    </message>
+    <message>
+        <source>auch für andere lesbar (chmod 600)</source>
+        <translation>readable by others too (chmod 600)</translation>
+    </message>
+    <message>
+        <source>MQTT: nicht möglich (kein Speicher)</source>
+        <translation>MQTT: not possible (out of memory)</translation>
+    </message>
+    <message>
+        <source>Broker antwortet nicht</source>
+        <translation>broker does not answer</translation>
+    </message>
+    <message>
+        <source>MQTT: Broker nicht erreichbar, ältere Meldungen verworfen</source>
+        <translation>MQTT: broker not reachable, older messages dropped</translation>
+    </message>
+    <message>
+        <source>MQTT: verbunden mit %1:%2</source>
+        <translation>MQTT: connected to %1:%2</translation>
+    </message>
+    <message>
+        <source>MQTT: %1:%2 nicht erreichbar (%3), neuer Versuch in %4 s</source>
+        <translation>MQTT: %1:%2 not reachable (%3), next attempt in %4 s</translation>
+    </message>
+    <message>
+        <source>MQTT: Verbindung verloren: %1</source>
+        <translation>MQTT: connection lost: %1</translation>
+    </message>
+</context>
+<context>
     <name>relay</name>
     <message>
         <source>Weitergabe: TCP %1:%2 nicht möglich: %3</source>

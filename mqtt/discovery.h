@@ -1,0 +1,19 @@
+// What a home-automation system needs to show the router without any set-up:
+// discovery configs (retained) that name the fields of the state message.
+#pragma once
+
+#include "mqtt/mqttaddress.h"
+#include "mqtt/publisher.h"
+
+#include <QList>
+#include <QString>
+
+namespace mqtt {
+
+// One config per sensor of the state message, a device tracker for the
+// position and a binary sensor for stale data, all under
+// "homeassistant/<component>/vardel_<router>/<field>/config".
+QList<Retained> discovery_messages(const MqttAddress &address, const QString &router,
+                                   const QString &version);
+
+} // namespace mqtt

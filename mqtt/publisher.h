@@ -1,0 +1,64 @@
+// Publishes a router's state and events to an MQTT broker with libmosquitto,
+// on a thread of its own: the window hands over finished payloads and never
+// waits. While the broker is away or does not answer, the newest state per
+// router waits (older ones are replaced) and at most max_events events; the
+// connection is tried again after 1, 2, 4 ... up to 60 s.
+#pragma once
+
+#include "mqtt/mqttaddress.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <utility>
+
+class QThread;
+
+namespace mqtt {
+
+class PublisherWorker;
+
+// A retained message sent again on every connection (discovery configs).
+struct Retained
+{
+    QByteArray topic;
+    QByteArray payload;
+};
+
+class Publisher : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int max_events = 100;
+    static constexpr int quit_ms = 2000;
+
+    // `router`: whose PREFIX/ROUTER/online carries "true" while connected and
+    // "false" as the last will.
+    Publisher(const MqttAddress &address, const QString &password, const QString &router,
+              QObject *parent = nullptr);
+    ~Publisher() override;
+
+    // PREFIX/ROUTER/state, retained, QoS 0: the newest wins while waiting.
+    void publish_state(const QString &router, const QByteArray &json);
+    // PREFIX/ROUTER/event, QoS 1, not retained.
+    void publish_event(const QString &router, const QByteArray &json);
+    // Sent (retained) on this and every later connection.
+    void set_retained(const QList<Retained> &messages);
+
+    const MqttAddress &address() const { return where; }
+
+signals:
+    // Connected or not, and a line for the status bar and debug window.
+    void connection_changed(bool connected, const QString &text);
+    void report(const QString &line);
+
+private:
+    MqttAddress where;
+    QThread *thread = nullptr;
+    PublisherWorker *worker = nullptr;
+};
+
+} // namespace mqtt
