@@ -1085,6 +1085,13 @@ $XDG_CONFIG_HOME/vardel/config.txt (~/.config/vardel/config.txt).
     </message>
 </context>
 <context>
+    <name>quota</name>
+    <message>
+        <source>Daten: %1 von %2 %3</source>
+        <translation>Data: %1 of %2 %3</translation>
+    </message>
+</context>
+<context>
     <name>relay</name>
     <message>
         <source>Weitergabe: TCP %1:%2 nicht möglich: %3</source>
