@@ -100,17 +100,3 @@ QString information_request(const QStringList &command_args)
     }
     return QString();
 }
-
-QString language_option(const QStringList &command_args)
-{
-    QString code;
-    // The last one wins, like the other options given twice.
-    for (qsizetype i = 0; i < command_args.size(); ++i) {
-        const QString &option = command_args.at(i);
-        if (option == QLatin1String("--lang") && i + 1 < command_args.size())
-            code = command_args.at(i + 1);
-        else if (option.startsWith(QLatin1String("--lang=")))
-            code = option.mid(7);
-    }
-    return code;
-}

@@ -1,6 +1,8 @@
 // Command-line options that override settings for one run.
 #pragma once
 
+#include "app/translation.h"
+
 #include <QStringList>
 
 // Applies -di, -uip, -uport, -devip, -tport, -sport, -baud and -snmp to the
@@ -18,7 +20,3 @@ QString version_text();
 // For "--help" or "--version" anywhere among the arguments, the text to print
 // before the program ends; a null string otherwise.
 QString information_request(const QStringList &command_args);
-
-// The language that --lang names for this run ("--lang en" or "--lang=en"),
-// empty when the option is absent; checking the code is left to the caller.
-QString language_option(const QStringList &command_args);

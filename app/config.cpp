@@ -1,7 +1,10 @@
 #include "config.h"
 
+#include "paths.h"
+#include "safefile.h"
 #include "settings.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -244,4 +247,35 @@ KeySource config_key_source(const QString &section, const QString &name)
         source.value = number ? QString::number(value.toInt(nullptr, 10)) : value;
     });
     return source;
+}
+
+StoreConfig store_config_of(const QString &section, const QString &config_file)
+{
+    static const char *const limit_keys[] = {"min_bar_1", "bar_1_2", "bar_2_3",  "bar_3_4",
+                                             "bar_4_5",   "bar_5_6", "max_bar_6"};
+    StoreConfig config;
+    read_section(section, [&config](const QString &, const NamedKey *named, const Key *key,
+                                    const QString &value) {
+        const QLatin1String name(named ? named->name : key->name);
+        if (named && named->text == &history_db)
+            config.history_db = value;
+        else if (named && named->text == &router_name)
+            config.router_name = value;
+        for (std::size_t band = 0; band < config.limits.size(); ++band)
+            if (key && name == QLatin1String(limit_keys[band]))
+                config.limits[band] = value.toInt(nullptr, 10);
+    });
+    config.history_address = history_address_of(config.history_db, config_file);
+    return config;
+}
+
+StoreConfig read_store_config(const QString &path)
+{
+    QFile file(path);
+    QString section;
+    // Like the window's reading: a FIFO or an oversized file is not read.
+    QString refusal;
+    if (open_regular_file(file, QIODevice::ReadOnly | QIODevice::Text, &refusal, config_size_limit))
+        section = find_config_section(file);
+    return store_config_of(section, path);
 }

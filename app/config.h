@@ -2,6 +2,8 @@
 // the settings globals. No widget involved, so tests and tools share it.
 #pragma once
 
+#include "decode/bands.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -64,3 +66,21 @@ struct KeySource
     QString line;
 };
 KeySource config_key_source(const QString &section, const QString &name);
+
+// What the programs beside the window take from config.txt, read by the
+// window's own rules (the same key table, the built-in value for a key that
+// is missing) into a value, without touching the settings globals.
+struct StoreConfig
+{
+    BandLimits limits = default_band_limits;
+    QString history_db;  // as written; empty: the SQLite file
+    QString router_name; // as written; empty: the router's address
+    // history_db, or the SQLite file beside the configuration file.
+    QString history_address;
+};
+// From a section text (header line first); `config_file` places the SQLite
+// file.
+StoreConfig store_config_of(const QString &section, const QString &config_file);
+// From the file at `path` (config_path() for the window's configuration);
+// the built-in values when it is missing, unreadable or has no section.
+StoreConfig read_store_config(const QString &path);

@@ -14,11 +14,6 @@ const QLatin1String language_key("language");
 
 } // namespace
 
-bool known_language(const QString &code)
-{
-    return code == german || code == english;
-}
-
 // Through the one check of the view settings' file: a FIFO there would
 // block the start for ever.
 QString stored_language()
@@ -32,34 +27,6 @@ void store_language(const QString &code)
 {
     if (const std::unique_ptr<QSettings> settings = open_view_settings())
         settings->setValue(language_key, code);
-}
-
-namespace {
-
-QLocale &locale_of_interface()
-{
-    static QLocale locale(QLocale::German, QLocale::Germany);
-    return locale;
-}
-
-} // namespace
-
-QString language_of_locale(const QLocale &locale)
-{
-    const QLocale::Language language = locale.language();
-    return language == QLocale::German || language == QLocale::C ? QString(german)
-                                                                 : QString(english);
-}
-
-QLocale interface_locale()
-{
-    return locale_of_interface();
-}
-
-void set_interface_locale(const QString &code)
-{
-    locale_of_interface() = code == english ? QLocale(QLocale::English, QLocale::UnitedKingdom)
-                                            : QLocale(QLocale::German, QLocale::Germany);
 }
 
 QString chosen_language(const QString &command_line_choice)

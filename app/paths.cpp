@@ -59,6 +59,13 @@ QString history_file()
 
 QString history_address()
 {
+    return history_address_of(history_db, config_path());
+}
+
+QString history_address_of(const QString &history_db, const QString &config_file)
+{
     const QString db = history_db.trimmed();
-    return db.isEmpty() ? history_file() : db;
+    return db.isEmpty()
+               ? QFileInfo(config_file).absolutePath() + QLatin1Char('/') + history_file_name
+               : db;
 }

@@ -13,6 +13,9 @@ inline constexpr QLatin1String history_file_name("vardel_history.sqlite");
 QString history_file();
 // Where the history goes: history_db when it is set, else history_file().
 QString history_address();
+// The same for the configuration in `config_file`: `history_db` when it is
+// set, else the SQLite file beside that file.
+QString history_address_of(const QString &history_db, const QString &config_file);
 
 // The configuration file in use, as an absolute path: config.txt in the
 // working directory when one is there, so that set-ups made in a directory

@@ -44,6 +44,11 @@ const QStringList BaudRateName = {"50",    "75",     "110",    "134",   "150",  
                                   "9600",  "14400",  "19200",  "38400", "56000", "57600",
                                   "76800", "115200", "128000", "256000"};
 
+BandLimits band_limits()
+{
+    return {min_bar_1, bar_1_2, bar_2_3, bar_3_4, bar_4_5, bar_5_6, max_bar_6};
+}
+
 void compose_arguments()
 {
     arguments = arguments1 + " " + device_ip + " " + arguments2;
@@ -64,13 +69,13 @@ void reset_settings()
     tcp_port = 13179;
     serial_port = QStringLiteral("COM7");
     baud_rate = QStringLiteral("38400");
-    min_bar_1 = -150;
-    bar_1_2 = -90;
-    bar_2_3 = -80;
-    bar_3_4 = -70;
-    bar_4_5 = -60;
-    bar_5_6 = -50;
-    max_bar_6 = -10;
+    min_bar_1 = default_band_limits[0];
+    bar_1_2 = default_band_limits[1];
+    bar_2_3 = default_band_limits[2];
+    bar_3_4 = default_band_limits[3];
+    bar_4_5 = default_band_limits[4];
+    bar_5_6 = default_band_limits[5];
+    max_bar_6 = default_band_limits[6];
     bubble = QStringLiteral("yes");
     polling_button = QStringLiteral("yes");
     // The button shows these through the translation; a text from config.txt

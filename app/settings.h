@@ -2,6 +2,8 @@
 // command line at start-up, later changed only by a channel switch.
 #pragma once
 
+#include "decode/bands.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +65,9 @@ QString router_name_in_force();
 
 // The 22 baud rates the serial port offers; an entry's index is its code.
 extern const QStringList BaudRateName;
+
+// The band limits min_bar_1 ... max_bar_6 in force, as one value.
+BandLimits band_limits();
 
 // Puts every global back to its built-in default (start of a test, a fuzz run).
 void reset_settings();

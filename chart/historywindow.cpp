@@ -230,7 +230,7 @@ void HistoryWindow::build_charts()
     rx_chart_->addAxis(rx_time, Qt::AlignBottom);
     rx_ticks = time_axis(rx_chart_, rx_time);
     rx_chart_->addAxis(rx_level, Qt::AlignLeft);
-    const int bounds[7] = {min_bar_1, bar_1_2, bar_2_3, bar_3_4, bar_4_5, bar_5_6, max_bar_6};
+    const BandLimits &bounds = source.limits;
     for (int band = 1; band <= 6; ++band) {
         const qreal low = bounds[band - 1], high = bounds[band];
         auto *upper = new QLineSeries;
@@ -563,7 +563,7 @@ void HistoryWindow::draw(const history::ChartData &data)
     const double scale = std::pow(1000.0, step);
     const char *const rate_units[] = {"B/s", "kB/s", "MB/s", "GB/s"};
     traffic_rate->setTitleText(QLatin1String(rate_units[step]));
-    double low = bar_1_2 - 10, high = bar_5_6 + 10, top_rate = 1000 / scale;
+    double low = source.limits[1] - 10, high = source.limits[5] + 10, top_rate = 1000 / scale;
     bool first_run = true;
     for (const QList<history::ChartColumn> &run :
          history::split_segments(data.columns, data.gap_ms, width)) {
@@ -627,8 +627,8 @@ void HistoryWindow::draw(const history::ChartData &data)
         }
         segments += added;
     }
-    low = std::max(low, double(min_bar_1));
-    high = std::min(high, double(max_bar_6));
+    low = std::max(low, double(source.limits[0]));
+    high = std::min(high, double(source.limits[6]));
     rx_level->setRange(std::floor(low / 10) * 10, std::ceil(high / 10) * 10);
     // Labels at least two lines apart, or the chart cuts them to "…".
     const double line_height = QFontMetricsF(rx_level->labelsFont()).height();

@@ -4,6 +4,7 @@
 // showing the previous view until the answer for the new one is there.
 #pragma once
 
+#include "decode/bands.h"
 #include "history/chartreader.h"
 
 #include <QList>
@@ -33,10 +34,11 @@ class QValueAxis;
 // Where the window finds the store and whose readings it shows.
 struct HistorySource
 {
-    bool enabled = true; // history = no: the store is off
-    QString address;     // history_db, or the SQLite file
-    QString router;      // router_name of this program
-    int raw_days = 7;    // history_days
+    bool enabled = true;                     // history = no: the store is off
+    QString address;                         // history_db, or the SQLite file
+    QString router;                          // router_name of this program
+    int raw_days = 7;                        // history_days
+    BandLimits limits = default_band_limits; // the stripes and the level axis
 };
 
 class HistoryWindow : public QWidget

@@ -25,6 +25,7 @@ void vardel::open_history_window()
         source.address = history_address();
         source.router = history_router();
         source.raw_days = history_days;
+        source.limits = band_limits();
         history_window = new HistoryWindow(source, this);
         mark_history_window();
         connect(history_window, &HistoryWindow::position_clicked, this, &vardel::open_map);

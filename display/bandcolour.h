@@ -1,16 +1,22 @@
 // Which colour operation of the window paints a band: the bars and the
-// history columns agree on it.
+// history columns agree on it. The colours themselves are the band table's.
 #pragma once
 
 #include "app/vardel.h"
-#include "display/bands.h"
+#include "decode/bands.h"
 
 #include <QColor>
 
-// The colours the bars and the history cells are painted in.
-inline const QColor bar_green(85, 255, 0);
-inline const QColor bar_yellow(255, 204, 0);
-inline const QColor bar_red(255, 0, 0);
+inline QColor to_qcolor(Rgb rgb)
+{
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+// The colour of a band as the bars show it, for drawings outside the window.
+inline QColor band_fill(int band)
+{
+    return to_qcolor(band_rgb(band_colour_of(band)));
+}
 
 using ColourOperation = void (vardel::*)(QFrame *);
 
@@ -25,15 +31,4 @@ inline ColourOperation band_colour(int band)
         break;
     }
     return &vardel::set_green;
-}
-
-// The colour of a band as the bars show it, for drawings outside the window.
-inline QColor band_fill(int band)
-{
-    const ColourOperation operation = band_colour(band);
-    if (operation == &vardel::set_red)
-        return bar_red;
-    if (operation == &vardel::set_yellow)
-        return bar_yellow;
-    return bar_green;
 }

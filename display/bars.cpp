@@ -1,7 +1,7 @@
+#include "app/settings.h"
 #include "app/vardel.h"
 
 #include "display/bandcolour.h"
-#include "display/bands.h"
 
 #include <QColor>
 #include <QFrame>
@@ -38,17 +38,17 @@ void fill_background(QFrame *frame, QPalette::ColorRole role, const QColor &colo
 
 void vardel::set_green(QFrame *bar)
 {
-    fill_background(bar, backgroundRole(), bar_green);
+    fill_background(bar, backgroundRole(), to_qcolor(band_rgb(BandColour::green)));
 }
 
 void vardel::set_yellow(QFrame *bar)
 {
-    fill_background(bar, backgroundRole(), bar_yellow);
+    fill_background(bar, backgroundRole(), to_qcolor(band_rgb(BandColour::yellow)));
 }
 
 void vardel::set_red(QFrame *bar)
 {
-    fill_background(bar, backgroundRole(), bar_red);
+    fill_background(bar, backgroundRole(), to_qcolor(band_rgb(BandColour::red)));
 }
 
 void vardel::set_grey(QFrame *bar)
@@ -100,7 +100,7 @@ void vardel::build_signal_display()
 
 void vardel::set_bar_diagram(double rxvalue)
 {
-    const int band = signal_band(rxvalue);
+    const int band = signal_band(rxvalue, band_limits());
     if (band == 0)
         return; // outside every band: the display keeps its last reading
     last_band = band;

@@ -1,7 +1,7 @@
+#include "app/settings.h"
 #include "app/vardel.h"
 
 #include "display/bandcolour.h"
-#include "display/bands.h"
 
 #include <QFrame>
 
@@ -21,12 +21,13 @@ void vardel::set_history_diagram()
 
 void vardel::paint_history()
 {
+    const BandLimits limits = band_limits();
     for (int i = 0; i < history.size(); ++i) {
         // The cell of a band's level covers the bottom of the column and
         // encloses the lower cells, so colouring it alone fills the column
         // up to that level. Each matching band colours its own cell (several
         // only when the thresholds are not ascending); the rest stay clear.
-        const int bands = signal_bands(history.at(i));
+        const int bands = signal_bands(history.at(i), limits);
         for (int level = 0; level < 6; ++level) {
             QFrame *cell = *h_diagram[i][level];
             // The newest reading is grey while it is no current one.

@@ -7,7 +7,7 @@
 #include <QFrame>
 #include <QPushButton>
 
-QString signal_bands_tip(const int (&bounds)[7])
+QString signal_bands_tip(const BandLimits &bounds)
 {
     QString tip = QCoreApplication::translate("vardel", "Signalstärke:");
     for (int band = 1; band <= 6; ++band)
@@ -22,7 +22,6 @@ QString signal_bands_tip(const int (&bounds)[7])
 void vardel::set_tool_tips()
 {
     // The band limits come from config.txt, so this runs after it was read.
-    const int bounds[7] = {min_bar_1, bar_1_2, bar_2_3, bar_3_4, bar_4_5, bar_5_6, max_bar_6};
-    rx_diagram->setToolTip(signal_bands_tip(bounds));
+    rx_diagram->setToolTip(signal_bands_tip(band_limits()));
     ButtonPos->setToolTip(tr("Aktuelle Position auf einer Karte im Webbrowser anzeigen"));
 }

@@ -5,11 +5,12 @@
 // line assembly as it is (mostly failing the checksum test) and once more
 // with its checksum made right, so that the handlers see every field text.
 // The whole input also goes through the demo replay, which skips the test.
+#include "app/settings.h"
 #include "app/vardel.h"
+#include "decode/bands.h"
 #include "decode/coordinates.h"
 #include "decode/modemfields.h"
 #include "decode/sentence.h"
-#include "display/bands.h"
 #include "fuzzcheck.h"
 #include "fuzzwindow.h"
 #include "input/lineassembler.h"
@@ -33,7 +34,7 @@ void format_field(QStringView field)
         check(std::isfinite(*value), "read_decimal gave a non-finite number");
         rx_level_whole(*value);
         volts_text(*value);
-        signal_band(*value);
+        signal_band(*value, band_limits());
     }
     read_integer(field);
     if (const std::optional<qint64> total = read_byte_total(field))

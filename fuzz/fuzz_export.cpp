@@ -5,7 +5,7 @@
 //
 // Checked: every export succeeds; GPX and KML are well-formed XML, GeoJSON
 // is valid JSON, and no CSV cell starts like a formula unless it is a number.
-#include "display/bands.h"
+#include "decode/bands.h"
 #include "fuzzcheck.h"
 #include "fuzzinput.h"
 #include "history/database.h"
@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     QString error;
     db = new QSqlDatabase(history::open_database(address, connection, &error));
     check(db->isOpen(), "scratch database");
-    limits = band_limits();
+    limits = default_band_limits;
     return 0;
 }
 

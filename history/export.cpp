@@ -1,7 +1,5 @@
 #include "history/export.h"
 
-#include "app/paths.h"
-
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QIODevice>
@@ -12,6 +10,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -80,7 +79,7 @@ QSqlDatabase open_for_export(const DbAddress &address, const QString &connection
     if (!QFileInfo(address.file).isFile()) {
         if (error)
             *error = QCoreApplication::translate("history", "Keine Verlaufsdatenbank gefunden: %1")
-                         .arg(full_path(address.file));
+                         .arg(QFileInfo(address.file).absoluteFilePath());
         return db;
     }
     db.setDatabaseName(address.file);
@@ -89,7 +88,7 @@ QSqlDatabase open_for_export(const DbAddress &address, const QString &connection
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open() && error)
         *error = QCoreApplication::translate("history", "Verlaufsdatenbank %1 nicht lesbar: %2")
-                     .arg(full_path(address.file), db.lastError().text());
+                     .arg(QFileInfo(address.file).absoluteFilePath(), db.lastError().text());
     return db;
 }
 
@@ -630,6 +629,18 @@ private:
     bool first = true;
 };
 
+} // namespace
+
+QByteArray kml_colour(Rgb rgb)
+{
+    // Opaque, then blue, green and red.
+    char text[9];
+    std::snprintf(text, sizeof text, "ff%02x%02x%02x", rgb.blue, rgb.green, rgb.red);
+    return QByteArray(text, 8);
+}
+
+namespace {
+
 class KmlWriter : public Writer
 {
 public:
@@ -643,27 +654,14 @@ public:
         out.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                 "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n"
                 "<name>Vardel</name>\n");
-        // Colours as aabbggrr: the bars' red, yellow and green; grey where
-        // the level is missing or outside every band.
+        // The bars' colours; grey where the level is missing or outside
+        // every band.
         for (int band = 0; band <= 6; ++band) {
-            const char *colour = "ff9e9e9e";
-            if (band > 0) {
-                switch (band_colour_of(band)) {
-                case BandColour::red:
-                    colour = "ff0000ff";
-                    break;
-                case BandColour::yellow:
-                    colour = "ff00ffff";
-                    break;
-                case BandColour::green:
-                    colour = "ff00c000";
-                    break;
-                }
-            }
+            const Rgb colour = band > 0 ? band_rgb(band_colour_of(band)) : Rgb{158, 158, 158};
             out.put("<Style id=\"band");
             out.put_integer(band);
             out.put("\"><IconStyle><color>");
-            out.put(colour);
+            out.put(kml_colour(colour));
             out.put("</color><scale>0.6</scale></IconStyle></Style>\n");
         }
     }

@@ -3,7 +3,7 @@
 // No widget here: the command line tool and the window share it.
 #pragma once
 
-#include "display/bands.h"
+#include "decode/bands.h"
 #include "history/database.h"
 
 #include <QDateTime>
@@ -55,6 +55,9 @@ struct ExportOutcome
 // leading apostrophe where a spreadsheet would read a formula (=, +, -, @,
 // tab, carriage return), quoted where a reader needs it.
 QByteArray csv_field(const QString &text);
+
+// A KML colour, "aabbggrr" in hex digits, opaque.
+QByteArray kml_colour(Rgb rgb);
 
 // The export's output file. A regular file (or a new one) is written
 // through QSaveFile: complete or not at all. An existing device or FIFO is

@@ -588,6 +588,20 @@ void tst_export::kml_colours_follow_configured_bands()
                     "bar_4_5 = -99\nbar_5_6 = -80\nmax_bar_6 = -60\n"),
              (QStringList{QStringLiteral("band4"), QStringLiteral("band6"), QStringLiteral("band0"),
                           QStringLiteral("band0")}));
+
+    // The placemarks wear the bars' colours (aabbggrr): red, red, amber,
+    // light green; grey without a band.
+    int code = -1;
+    const QString kml =
+        run(tool(), {QStringLiteral("--db"), db, QStringLiteral("--format"), QStringLiteral("kml")},
+            &code, work.path());
+    QCOMPARE(code, 0);
+    QStringList colours;
+    for (const QString &line : kml.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("<Style id=\"band")))
+            colours << line.section(QStringLiteral("<color>"), 1).section(QLatin1Char('<'), 0, 0);
+    QCOMPARE(colours, (QStringList{"ff9e9e9e", "ff0000ff", "ff0000ff", "ff00ccff", "ff00ff55",
+                                   "ff00ff55", "ff00ff55"}));
 }
 
 void tst_export::command_line_data()

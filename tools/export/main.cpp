@@ -2,12 +2,9 @@
 // KML for coverage maps. Reads config.txt where the window finds it (the
 // working directory, else the user's config folder) for the store's place
 // and the signal band limits of the KML colours.
-#include "app/appsetup.h"
-#include "app/cmdline.h"
 #include "app/config.h"
-#include "app/language.h"
 #include "app/paths.h"
-#include "app/settings.h"
+#include "app/translation.h"
 #include "history/export.h"
 #include "tools/export/exportargs.h"
 
@@ -24,19 +21,6 @@ void say(const QString &text)
     std::fprintf(stderr, "vardel-export: %s\n", text.toLocal8Bit().constData());
 }
 
-// The settings as the window would read them; the built-in ones without a
-// usable config.txt.
-void read_configuration()
-{
-    reset_settings();
-    QFile config(config_path());
-    if (config.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        const QString section = find_config_section(config);
-        if (!section.isNull())
-            apply_config_section(section);
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -46,9 +30,10 @@ int main(int argc, char **argv)
     // Like the window's --lang; without it the language of the environment.
     const QString language = language_option(arguments);
     install_language(known_language(language) ? language : language_of_locale(QLocale::system()));
-    read_configuration();
-    // Without --db: the store the window writes to.
-    const ExportArguments args = parse_export_arguments(arguments, history_address());
+    // The window's config.txt: without --db the store it writes to, and
+    // the band limits of the KML colours.
+    const StoreConfig config = read_store_config(config_path());
+    const ExportArguments args = parse_export_arguments(arguments, config.history_address);
     const QByteArray usage =
         QCoreApplication::translate("vardel-export", export_usage).toLocal8Bit();
     if (args.version) {
@@ -81,7 +66,7 @@ int main(int argc, char **argv)
             say(error);
             code = exit_database;
         }
-        const BandLimits limits = band_limits();
+        const BandLimits &limits = config.limits;
         history::ExportOutcome outcome;
         if (code != exit_ok) {
             // nothing to export from
