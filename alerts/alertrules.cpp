@@ -108,3 +108,13 @@ QString tray_tool_tip(const QString &rx, const QString &mode, int age_seconds, b
     return first + QLatin1Char('\n') + rx + QStringLiteral(", ") + mode
            + QCoreApplication::translate("AlertRules", ", vor %1 s").arg(age_seconds);
 }
+
+void AlertRules::take(const Update &u)
+{
+    if (u.has(Update::rx_level) && u.rx_dbm)
+        rx_level(*u.rx_dbm);
+    if (u.has(Update::position))
+        gps_fix(u.fix, u.fix ? u.satellite_count.value_or(0) : 0);
+    if (u.has(Update::dead_reckoning) && u.sensor_ok)
+        sensor_state(*u.sensor_ok);
+}

@@ -4,6 +4,8 @@
 // rules are evaluated there and return what is to be shown.
 #pragma once
 
+#include "decode/update.h"
+
 #include <QCoreApplication>
 #include <QList>
 #include <QString>
@@ -19,7 +21,7 @@ struct Alert
     bool back = false;
 };
 
-class AlertRules
+class AlertRules : public UpdateConsumer
 {
     Q_DECLARE_TR_FUNCTIONS(AlertRules)
 
@@ -54,6 +56,8 @@ public:
         sensor_ok = ok;
         sensor_known = true;
     }
+    // The readings of one update that the rules look at.
+    void take(const Update &u) override;
 
     // One second has passed: what is to be shown now.
     QList<Alert> tick();

@@ -43,7 +43,7 @@ vardel::vardel(const QStringList &command_args, QWidget *parent)
     build_tray();
     read_config_file();
     get_arg(command_args);
-    start_history();
+    start_store();
     place_window();
     start_data_age_timer();
     start_silence_timer();
@@ -63,7 +63,7 @@ vardel::vardel(const QStringList &command_args, QWidget *parent)
 vardel::~vardel()
 {
     // The store writes what waits and its thread ends before anything goes.
-    stop_history();
+    store_feed.stop();
     // No socket, port or child may call back into a window that is going away.
     tcp_bound = false;
     for (QObject *source :

@@ -6,8 +6,10 @@
 #include "ui_form.h"
 
 #include "alerts/alertrules.h"
+#include "app/settings.h"
+#include "decode/update.h"
 #include "display/screenbatch.h"
-#include "history/collector.h"
+#include "history/storefeed.h"
 #include "input/routeraddress.h"
 #include "record/logreader.h"
 
@@ -190,6 +192,18 @@ public:
     void set_sys_mode(QString &mode);
     void set_dr(QString dr_info);
 
+    // Each of these hands one Update to deliver(); the display's parts of it:
+    void show_update(const Update &u);
+    void show_modem_update(const Update &u);
+    void show_fix_update(const Update &u);
+    void show_dr_update(const Update &u);
+    // Hands an update to every consumer in turn; a sentence of the router
+    // also makes the data current again, once, before them.
+    void deliver(const Update &u);
+    // A channel event (opened, lost, stale, switched, demo, calibration...)
+    // to every consumer; now, or at t_ms.
+    void note_event(const char *kind, const QString &detail = QString(), qint64 t_ms = -1);
+
     // --- display (display/) ---
     void set_bar_diagram(double rxvalue);
     void set_green(QFrame *bar);
@@ -254,28 +268,28 @@ public:
     // Last tool tip given to the tray icon, so an unchanged one is not set again.
     QString tray_tip;
 
-    // --- history store (record/historyfeed.cpp, history/) ---
-    // Whether the store runs (history = yes); fixed at start-up, as are the
-    // router name its rows carry and where they go.
-    bool history_on = false;
-    // The store's address (a SQLite file or a postgresql:// address, with
-    // its password: never show it, see history::shown_address) and the name
-    // of this router in the rows; for the windows that read the history.
-    QString history_address() const { return store_address; }
-    QString history_router() const { return store_router; }
-    // Null while the store is off.
-    history::StoreThread *history_thread = nullptr;
-    // The running second's fields: each decoder sets its own here.
-    history::Reading &history_now();
-    // Hands on the second that has ended (one-second tick) or, with `all`,
-    // whatever was collected (at the end).
-    void history_tick(bool all = false);
-    // An event now, or at t_ms.
-    void history_event(const char *kind, const QString &detail = QString(), qint64 t_ms = -1);
-    // Sentences with a wrong checksum in the running minute, and its start.
-    int checksum_failures = 0;
-    qint64 checksum_minute = 0;
-    void count_checksum_failure();
+    // --- history store (history/storefeed.*) ---
+    // Collects each second's reading for the store and runs its thread;
+    // started with the window, its address and router name fixed then (the
+    // name follows the router).
+    history::StoreFeed store_feed{demo, data_input};
+    void count_checksum_failure() { store_feed.count_checksum_failure(); }
+
+    // Every update and channel event goes to each of these, in this order.
+    // A new consumer is one more entry.
+    struct DisplayConsumer final : UpdateConsumer
+    {
+        explicit DisplayConsumer(vardel &window)
+            : window(window)
+        {}
+        void take(const Update &u) override { window.show_update(u); }
+        vardel &window;
+    } display_consumer{*this};
+    QList<UpdateConsumer *> consumers{
+        &display_consumer,
+        &alert_rules,
+        &store_feed,
+    };
 
     // Datei > Verlauf exportieren...: range and format, then the file; the
     // export runs on its own thread (dialog/historyexport.cpp).
@@ -303,8 +317,6 @@ public:
 
 signals:
     void new_data(int ms);
-    // The store has committed readings up to this time (UTC ms).
-    void history_written(qint64 last_t_ms);
     void debug_full();
 
 public slots:
@@ -365,16 +377,10 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    QString store_address;
-    QString store_router;
-    history::SecondCollector history_second;
-    // What the decoders fill during a demo: never stored.
-    history::Reading demo_reading;
     // The alert rules as live data left them, back in force when a demo ends.
     AlertRules live_alert_rules;
-    void start_history();
-    void stop_history();
-    void history_waiting(int readings);
+    void start_store();
+    void store_waiting(int readings);
 
     void set_tray_picture(const QString &file);
 

@@ -1,6 +1,7 @@
 #include "figures.h"
 
 #include "benchkit.h"
+#include "corerate.h"
 
 #include "app/messages.h"
 #include "app/paths.h"
@@ -37,14 +38,7 @@ namespace {
 // the store's thread).
 bool assembly_decode_rate(const BenchOptions &options, bool history)
 {
-    QByteArray input;
-    if (options.input.isEmpty()) {
-        input = build_input_mix(QStringLiteral(VARDEL_TEST_DATA_DIR), options.mix_lines);
-    } else {
-        QFile file(options.input);
-        if (file.open(QIODevice::ReadOnly))
-            input = file.readAll();
-    }
+    const QByteArray input = assembly_input(options);
     const qsizetype lines = count_lines(input);
     if (lines == 0) {
         note(QStringLiteral("no input lines"));
@@ -242,7 +236,8 @@ double seconds_since_process_start()
 
 QStringList figure_groups()
 {
-    return {QStringLiteral("assembly_decode_rate"),
+    return {QStringLiteral("decode_core_rate"),
+            QStringLiteral("assembly_decode_rate"),
             QStringLiteral("assembly_decode_rate_history"),
             QStringLiteral("udp_e2e"),
             QStringLiteral("bad_flood_max_stall"),
@@ -259,6 +254,8 @@ QStringList figure_groups()
 
 QStringList figures_of(const QString &group)
 {
+    if (group == QLatin1String("decode_core_rate"))
+        return {QStringLiteral("c_loop_rate"), QStringLiteral("decode_core_rate")};
     if (group == QLatin1String("udp_e2e"))
         return {QStringLiteral("udp_e2e_rate"), QStringLiteral("udp_e2e_lost")};
     if (group == QLatin1String("rss_flood"))
@@ -273,6 +270,8 @@ QStringList figures_of(const QString &group)
 
 bool run_group(const QString &group, const BenchOptions &options)
 {
+    if (group == QLatin1String("decode_core_rate"))
+        return decode_core_rate(options);
     if (group == QLatin1String("assembly_decode_rate"))
         return assembly_decode_rate(options, false);
     if (group == QLatin1String("assembly_decode_rate_history"))

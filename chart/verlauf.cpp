@@ -21,9 +21,9 @@ void vardel::open_history_window()
 {
     if (!history_window) {
         HistorySource source;
-        source.enabled = history_on;
-        source.address = history_address();
-        source.router = history_router();
+        source.enabled = store_feed.on();
+        source.address = store_feed.address();
+        source.router = store_feed.router();
         source.raw_days = history_days;
         source.limits = band_limits();
         history_window = new HistoryWindow(source, this);

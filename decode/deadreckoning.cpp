@@ -3,6 +3,7 @@
 #include "app/vardel.h"
 #include "app/viewstore.h"
 #include "decode/drfields.h"
+#include "decode/update.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -52,7 +53,16 @@ void vardel::build_dr_window()
 
 void vardel::set_dr(QString dr_info)
 {
-    const DrReport report = read_dr_report(std::move(dr_info));
+    Update u;
+    u.changed = read_dr(std::move(dr_info), u);
+    deliver(u);
+}
+
+void vardel::show_dr_update(const Update &u)
+{
+    if (!u.has(Update::dead_reckoning))
+        return;
+    const DrReport &report = u.dr;
 
     if (count == 0) {
         screen_batch.append_line(dr_display, dr_heading);
@@ -75,10 +85,8 @@ void vardel::set_dr(QString dr_info)
         if (report.calibration[i])
             set_label(calibration_labels[i], *report.calibration[i]);
 
-    if (report.sensor) {
-        const bool sensor_ok = dr_sensor_ok(*report.sensor);
-        alert_rules.sensor_state(sensor_ok);
-        if (sensor_ok) {
+    if (u.sensor_ok) {
+        if (*u.sensor_ok) {
             set_style(label_sensor, QStringLiteral("QLabel {color : green; }"));
             set_label(label_sensor, tr("Status ok"));
         } else {
@@ -111,7 +119,7 @@ void vardel::send_dr_reset()
     delete dr_udp_socket;
     dr_udp_socket = nullptr;
     show_note(tr("Kalibrierung zurückgesetzt: Nachricht an %1 gesendet").arg(device_ip));
-    history_event(history::event_calibration_reset, device_ip);
+    note_event(history::event_calibration_reset, device_ip);
 }
 
 void vardel::open_dr_display()

@@ -1,5 +1,6 @@
 #include "app/vardel.h"
 #include "decode/sentence.h"
+#include "decode/update.h"
 
 bool vardel::gpio_nmea_get_chksum(QString &msg)
 {
@@ -8,46 +9,28 @@ bool vardel::gpio_nmea_get_chksum(QString &msg)
 
 void vardel::analyze_msg_new(QString &msg)
 {
-    // Fields are views into msg; only the ones a handler receives are copied.
-    const SentenceFields field(msg);
-    const QStringView id = field[0];
+    deliver(read_sentence(msg, {up_new, down_new}));
+}
 
-    if (id != u"$GPGGA" && id != u"$GPTXT")
+void vardel::deliver(const Update &u)
+{
+    if (!u.changed)
         return;
-    note_fresh_data();
+    if (u.has(Update::sentence))
+        note_fresh_data();
+    for (UpdateConsumer *consumer : consumers)
+        consumer->take(u);
+}
 
-    if (id == u"$GPGGA") {
-        // get_coord reads up to field 7; a short sentence is padded with
-        // empty fields so that it never reads past the list.
-        QStringList msg_data;
-        msg_data.reserve(SentenceFields::kept);
-        for (int i = 0; i < SentenceFields::kept; ++i)
-            msg_data.append(field[i].toString());
-        get_coord(msg_data);
-        return;
-    }
-    const QStringView type = field[1];
-    if (type == u"MGSTA") {
-        QString level = field[2].toString();
-        set_rxlevel(level);
-        QString temperature = field[4].toString();
-        set_temp(temperature);
-    } else if (type == u"MGSTC") {
-        QString state = field[2].toString();
-        set_state(state);
-    } else if (type == u"MCNTI") {
-        QString mode = field[3].toString();
-        set_sys_mode(mode);
-    } else if (type == u"ADCA") {
-        QString voltage = field[2].toString();
-        set_voltage(voltage);
-    } else if (type == u"INTT") {
-        if (field[2] != u"ppp0")
-            return;
-        QString up = field[3].toString();
-        QString down = field[4].toString();
-        set_data_rate(up, down);
-    } else if (type == u"EKF") {
-        set_dr(field[2].toString());
-    }
+void vardel::note_event(const char *kind, const QString &detail, qint64 t_ms)
+{
+    for (UpdateConsumer *consumer : consumers)
+        consumer->note(kind, detail, t_ms);
+}
+
+void vardel::show_update(const Update &u)
+{
+    show_modem_update(u);
+    show_fix_update(u);
+    show_dr_update(u);
 }

@@ -2,6 +2,7 @@
 #include "app/messages.h"
 #include "app/vardel.h"
 #include "decode/coordinates.h"
+#include "decode/update.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -27,55 +28,43 @@ void vardel::build_gps_controls()
 
 void vardel::get_coord(QStringList &msg_data)
 {
-    // 08 shows as 8 and 00 as 0; a lone 0 keeps its digit.
-    const QStringView sat = fix_field(msg_data, 7);
-    bool sat_number = false;
-    if (const int satellites = sat.toInt(&sat_number); sat_number)
-        history_now().satellites = satellites;
-    if (sat.isEmpty())
-        set_label(label_sat, tr("keine Daten"));
-    else
-        set_label(label_sat,
-                  (sat.size() > 1 && sat.startsWith(u'0') ? sat.sliced(1) : sat).toString());
+    Update u;
+    u.changed = read_fix(fix_field(msg_data, 2), fix_field(msg_data, 3), fix_field(msg_data, 4),
+                         fix_field(msg_data, 5), fix_field(msg_data, 7), u);
+    deliver(u);
+}
 
-    const QStringView latitude = fix_field(msg_data, 2);
-    if (latitude.isEmpty()) {
+void vardel::show_fix_update(const Update &u)
+{
+    if (u.has(Update::satellites)) {
+        // 08 shows as 8 and 00 as 0; a lone 0 keeps its digit.
+        const QStringView sat = u.satellites_text;
+        if (sat.isEmpty())
+            set_label(label_sat, tr("keine Daten"));
+        else
+            set_label(label_sat,
+                      (sat.size() > 1 && sat.startsWith(u'0') ? sat.sliced(1) : sat).toString());
+    }
+    if (!u.has(Update::position))
+        return;
+    lat_dec = u.lat;
+    long_dec = u.lon;
+    if (!u.fix) {
         set_label(label_gps1, tr("keine Daten"));
         set_label(label_gps2, tr("keine Daten"));
-        lat_dec = 0;
-        long_dec = 0;
-        alert_rules.gps_fix(false, 0);
         return;
     }
-    QString lat_dms = degreesMinutesSeconds(latitude);
-    lat_dec = degreesDecimal(latitude);
-    const QStringView ns = fix_field(msg_data, 3);
-    lat_dms += ns;
-    if (ns == u"S")
-        lat_dec = -lat_dec;
-
-    const QStringView longitude = fix_field(msg_data, 4);
-    QString long_dms = degreesMinutesSeconds(longitude);
-    long_dec = degreesDecimal(longitude);
-    const QStringView ew = fix_field(msg_data, 5);
+    QString lat_dms = degreesMinutesSeconds(u.lat_text);
+    lat_dms += u.ns;
+    QString long_dms = degreesMinutesSeconds(u.lon_text);
     // "O" for Ost; the letter of the interface's language.
-    if (ew == u"E")
+    if (u.ew == u"E")
         //: Compass letter for east
         long_dms += tr("O");
     else
-        long_dms += ew;
-    if (ew == u"W")
-        long_dec = -long_dec;
-
-    // A position out of range is shown as it came, but not stored.
-    if (history::valid_position(lat_dec, long_dec)) {
-        history::Reading &now = history_now();
-        now.lat = lat_dec;
-        now.lon = long_dec;
-    }
+        long_dms += u.ew;
     set_label(label_gps1, lat_dms);
     set_label(label_gps2, long_dms);
-    alert_rules.gps_fix(true, sat.toInt());
 }
 
 double vardel::get_deg_dec(QString &deg_min)

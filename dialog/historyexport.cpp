@@ -53,13 +53,13 @@ void vardel::build_history_export()
 
 void vardel::open_history_export()
 {
-    if (!history_on) {
+    if (!store_feed.on()) {
         message_box(QMessageBox::Information, tr("Verlauf exportieren"),
                     tr("Der Verlauf ist ausgeschaltet (history = no in config.txt): es gibt "
                        "keine Messungen zum Exportieren."));
         return;
     }
-    const QString address = history_address();
+    const QString address = store_feed.address();
     const auto parsed = history::parse_db_address(address);
     if (parsed && parsed->dialect == history::Dialect::sqlite && !QFileInfo(address).isFile()) {
         message_box(
@@ -94,7 +94,7 @@ void vardel::open_history_export()
 void vardel::start_history_export(history::ExportFormat format, history::ExportPeriod period,
                                   const QString &file)
 {
-    const auto address = history::parse_db_address(history_address());
+    const auto address = history::parse_db_address(store_feed.address());
     if (!address || history_export->busy())
         return;
     history::ExportRequest request;

@@ -38,7 +38,7 @@ void vardel::silence_tick()
         }
     }
     alert_tick();
-    history_tick();
+    store_feed.tick();
 }
 
 void vardel::note_fresh_data()
@@ -58,7 +58,7 @@ void vardel::enter_no_data()
         return;
     no_current_data = true;
     alert_rules.set_no_data(true);
-    history_event(history::event_stale);
+    note_event(history::event_stale);
     if (last_band > 0)
         screen_batch.paint(bar_1, [this, band = last_band] { paint_bars(band); });
     else
@@ -77,7 +77,7 @@ void vardel::leave_no_data()
         return;
     no_current_data = false;
     alert_rules.set_no_data(false);
-    history_event(history::event_fresh);
+    note_event(history::event_fresh);
     if (last_band > 0)
         screen_batch.paint(bar_1, [this, band = last_band] { paint_bars(band); });
     set_history_diagram();

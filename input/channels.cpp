@@ -92,7 +92,7 @@ void vardel::report_default_channel(const QString &reason)
 
 void vardel::channel_lost(const QString &state)
 {
-    history_event(history::event_connection_lost, state);
+    note_event(history::event_connection_lost, state);
     enter_no_data();
     show_channel_state(channel_title() + QStringLiteral(" – ") + state);
 }
@@ -117,7 +117,7 @@ void vardel::udp_connect()
     receiving = false;
     show_channel_state(channel_title() + tr(" – wartet auf Daten"));
     resolve_router();
-    history_event(history::event_channel_opened, channel_title());
+    note_event(history::event_channel_opened, channel_title());
     udpport->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, udp_receive_buffer);
 }
 
@@ -134,7 +134,7 @@ void vardel::tcp_connect()
     write_debug_window(tr("Daten Eingang über TCP\nVerbindungsaufbau..."));
     receiving = false;
     show_channel_state(channel_title() + tr(" – Verbindungsaufbau …"));
-    history_event(history::event_channel_opened, channel_title());
+    note_event(history::event_channel_opened, channel_title());
     tcpport->connectToHost(device_ip, quint16(tcp_port), QIODevice::ReadWrite);
 }
 
@@ -158,7 +158,7 @@ void vardel::close_channels()
 {
     // By kind: in a switch the settings already name the next channel.
     if (bound || tcp_bound || port_open)
-        history_event(history::event_channel_closed, QLatin1String(bound       ? "udp"
+        note_event(history::event_channel_closed, QLatin1String(bound       ? "udp"
                                                                    : tcp_bound ? "tcp"
                                                                                : "serial"));
     enter_no_data();
@@ -194,7 +194,7 @@ void vardel::tcp_connected()
     inbuf.clear();
     qInfo("Connected!");
     show_channel_state(channel_title() + tr(" – verbunden"));
-    history_event(history::event_connection_back, channel_title());
+    note_event(history::event_connection_back, channel_title());
 }
 
 void vardel::tcp_disconnected()
@@ -241,7 +241,7 @@ void vardel::open()
     if (opened) {
         receiving = false;
         show_channel_state(channel_title() + tr(" – geöffnet, wartet auf Daten"));
-        history_event(history::event_channel_opened, channel_title());
+        note_event(history::event_channel_opened, channel_title());
     } else {
         channel_lost(
             code < 0

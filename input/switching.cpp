@@ -53,7 +53,7 @@ void vardel::change_router(QString &router)
 {
     device_ip = router;
     // Rows written from now on carry the new router's name.
-    store_router = router_name_in_force();
+    store_feed.set_router(router_name_in_force());
     udp_rejected_senders.clear();
 }
 
@@ -65,7 +65,7 @@ void vardel::change_udp(QString &input, QString &host, int port_u)
     close_channels();
     clear_display();
     udp_connect();
-    history_event(history::event_channel_switched, channel_title());
+    note_event(history::event_channel_switched, channel_title());
 }
 
 void vardel::change_tcp(QString &input, QString &host_tcp, int port_t)
@@ -76,7 +76,7 @@ void vardel::change_tcp(QString &input, QString &host_tcp, int port_t)
     close_channels();
     clear_display();
     tcp_connect();
-    history_event(history::event_channel_switched, channel_title());
+    note_event(history::event_channel_switched, channel_title());
 }
 
 void vardel::change_serial(QString &input, QString &port_s, QString &baudrate)
@@ -87,5 +87,5 @@ void vardel::change_serial(QString &input, QString &port_s, QString &baudrate)
     close_channels();
     clear_display();
     open();
-    history_event(history::event_channel_switched, channel_title());
+    note_event(history::event_channel_switched, channel_title());
 }

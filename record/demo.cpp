@@ -57,7 +57,7 @@ void vardel::start_demo(bool d)
     if (d && !demo) {
         // The live second so far is stored before the replay takes over, and
         // the replay's readings raise no alerts of their own.
-        history_tick(true);
+        store_feed.tick(true);
         live_alert_rules = alert_rules;
     } else if (!d && demo) {
         alert_rules = live_alert_rules;
@@ -75,7 +75,7 @@ void vardel::start_demo(bool d)
     mark_history_window();
 
     if (!d) {
-        history_event(history::event_demo_stopped);
+        note_event(history::event_demo_stopped);
         timer_demo->stop();
         timer_demo_scan->stop();
         demo_at_top = false;
@@ -151,7 +151,7 @@ void vardel::scan_demo()
     queue_demo_record();
     timer_demo->start(std::max(1, demo_rate / demo_speed));
     if (!again)
-        history_event(history::event_demo_started);
+        note_event(history::event_demo_started);
 }
 
 void vardel::run_demo()

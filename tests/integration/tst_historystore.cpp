@@ -194,12 +194,12 @@ void tst_historystore::window_rows_and_events()
                     "127.0.0.1\nhistory = yes\nrouter_name = Wagen 7\n");
     QVERIFY(f.is_valid());
     vardel &w = f.window();
-    QVERIFY(w.history_on);
-    QCOMPARE(w.history_address(), f.file("vardel_history.sqlite"));
-    QCOMPARE(w.history_router(), QStringLiteral("Wagen 7"));
+    QVERIFY(w.store_feed.on());
+    QCOMPARE(w.store_feed.address(), f.file("vardel_history.sqlite"));
+    QCOMPARE(w.store_feed.router(), QStringLiteral("Wagen 7"));
     const quint16 port = w.udpport->localPort();
     QVERIFY(port != 0);
-    QSignalSpy written(&w, &vardel::history_written);
+    QSignalSpy written(&w.store_feed, &history::StoreFeed::written);
 
     // Three reports 1.5 s apart: each falls into a second of its own.
     QProcess sim;
@@ -220,7 +220,7 @@ void tst_historystore::window_rows_and_events()
     QTRY_COMPARE(w.label_sat->text(), QStringLiteral("7"));
     QTRY_VERIFY(debug_lines_containing(w, "Falsche Checksumme") > 0);
     const int before = int(written.size());
-    w.history_tick(true);
+    w.store_feed.tick(true);
     QVERIFY(written.wait(10000) || written.size() > before);
 
     Reader db(f.file("vardel_history.sqlite"));
@@ -258,7 +258,7 @@ void tst_historystore::window_rows_and_events()
 
     // The channel closed: closed and stale; the failed checksum counted.
     w.close_channels();
-    w.history_tick(true);
+    w.store_feed.tick(true);
     // Closed and stale may reach the store in two batches.
     QTRY_COMPARE(db.count("events WHERE kind IN ('channel_closed', 'stale')"), 2);
     const QList<QVariantList> events =
@@ -298,7 +298,7 @@ void tst_historystore::demo_is_not_stored()
     file.close();
 
     vardel &w = f.window();
-    QVERIFY(w.history_thread);
+    QVERIFY(w.store_feed.thread());
     w.open_history_window();
     QLabel *note = w.history_window->demo_note_label();
     QVERIFY(!note || !note->isVisible());
@@ -318,7 +318,7 @@ void tst_historystore::demo_is_not_stored()
     w.actionDemo->trigger();
     QVERIFY(!w.demo);
     QVERIFY(!note->isVisible());
-    w.history_tick(true);
+    w.store_feed.tick(true);
 
     QCOMPARE(debug_lines_containing(w, "Warnung: "), 0);
     Reader db(f.file("vardel_history.sqlite"));
@@ -347,13 +347,13 @@ void tst_historystore::router_name_follows_router_change()
     WindowFixture f("data_input = none\nhistory = yes\ndevice_ip = 127.0.0.8\n" + name_line);
     QVERIFY(f.is_valid());
     vardel &w = f.window();
-    QCOMPARE(w.history_router(), name_line.isEmpty() ? QStringLiteral("127.0.0.8") : after);
+    QCOMPARE(w.store_feed.router(), name_line.isEmpty() ? QStringLiteral("127.0.0.8") : after);
     QString router = QStringLiteral("127.0.0.9");
     w.change_router(router);
-    QCOMPARE(w.history_router(), after);
+    QCOMPARE(w.store_feed.router(), after);
     QString mgsta = QStringLiteral("$GPTXT,MGSTA,-70,x,30");
     w.analyze_msg_new(mgsta);
-    w.history_tick(true);
+    w.store_feed.tick(true);
     Reader db(f.file("vardel_history.sqlite"));
     QVERIFY2(db.error.isEmpty(), qPrintable(db.error));
     QTRY_COMPARE(db.count("readings"), 1);
@@ -364,11 +364,11 @@ void tst_historystore::history_off_leaves_no_file()
 {
     WindowFixture f("data_input = none\nhistory = no\n");
     vardel &w = f.window();
-    QVERIFY(!w.history_on);
-    QVERIFY(!w.history_thread);
+    QVERIFY(!w.store_feed.on());
+    QVERIFY(!w.store_feed.thread());
     QString mgsta = QStringLiteral("$GPTXT,MGSTA,-70,x,30");
     w.analyze_msg_new(mgsta);
-    w.history_tick(true);
+    w.store_feed.tick(true);
     QVERIFY(!QFile::exists(f.file("vardel_history.sqlite")));
 }
 
@@ -385,10 +385,10 @@ void tst_historystore::window_reports_unreachable_database()
         "127.0.0.1:"
         + QByteArray::number(port) + "/fleet\n");
     vardel &w = f.window();
-    QVERIFY(w.history_thread);
+    QVERIFY(w.store_feed.thread());
     QString mgsta = QStringLiteral("$GPTXT,MGSTA,-70,x,30");
     w.analyze_msg_new(mgsta);
-    w.history_tick(true);
+    w.store_feed.tick(true);
     QTRY_COMPARE(w.label_status->text(),
                  QStringLiteral("Verlauf: Datenbank nicht erreichbar, 1 Messungen warten"));
     QTRY_COMPARE(debug_lines_containing(w, "nicht erreichbar"), 1);

@@ -1,11 +1,15 @@
 // Checksum test and dispatch: which sentences pass, and which labels a
 // sentence reaches (and that it reaches no other).
 #include "decode/sentence.h"
+#include "decode/update.h"
+#include "history/storefeed.h"
 #include "testsupport.h"
 #include "windowfixture.h"
 
 #include <QLabel>
 #include <QMap>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -21,6 +25,30 @@ const char *const watched[] = {"label_rx",     "label_temp",    "label_state", "
                                "label_gps2",   "label_cali1",   "label_cali2", "label_cali3",
                                "label_sensor", "label_sensor1", "label_timer"};
 
+// Stands in a consumer's place in the window's list: records what it is
+// handed, then hands it on.
+struct Counting final : UpdateConsumer
+{
+    explicit Counting(UpdateConsumer *inner)
+        : inner(inner)
+    {}
+    void take(const Update &u) override
+    {
+        seen.append(&u);
+        changed.append(u.changed);
+        inner->take(u);
+    }
+    void note(const char *kind, const QString &detail, qint64 t_ms) override
+    {
+        events.append(QLatin1String(kind));
+        inner->note(kind, detail, t_ms);
+    }
+    UpdateConsumer *inner;
+    QList<const Update *> seen;
+    QList<quint32> changed;
+    QStringList events;
+};
+
 } // namespace
 
 class tst_dispatch : public QObject
@@ -35,6 +63,7 @@ private slots:
     void dispatch_data();
     void dispatch();
     void dispatch_leaves_sentence_alone();
+    void each_consumer_gets_each_update_once();
 };
 
 void tst_dispatch::checksum_data()
@@ -203,6 +232,77 @@ void tst_dispatch::dispatch_leaves_sentence_alone()
     w.analyze_msg_new(msg);
     QCOMPARE(msg, before);
     QCOMPARE(w.label_sensor->text(), QStringLiteral(" gyro"));
+}
+
+// The display, the alert rules and the store are handed the same update,
+// once per sentence, and the same events; what the store then writes is
+// what the sentences said.
+void tst_dispatch::each_consumer_gets_each_update_once()
+{
+    WindowFixture f("data_input = none\nhistory = yes\n");
+    vardel &w = f.window();
+    QCOMPARE(w.consumers.size(), 3);
+    QCOMPARE(w.consumers[1], &w.alert_rules);
+    QCOMPARE(w.consumers[2], &w.store_feed);
+    Counting display(w.consumers[0]);
+    Counting alerts(w.consumers[1]);
+    Counting store(w.consumers[2]);
+    w.consumers = {&display, &alerts, &store};
+
+    const QStringList sentences = {
+        sentence("GPTXT,MGSTA,-70,x,30"),
+        sentence("GPGGA,1,4722.6140,N,00832.5020,E,1,07"),
+        sentence("GPTXT,INTT,ppp0,1000,2000"),
+        sentence("GPTXT,INTT,ppp0,1300,2500"),
+        sentence("GPTXT,MCNTI,x,LTE"),
+        // Not the router's: handed to nobody.
+        sentence("GNGGA,1,4722.6140,N,00832.5020,E,1,07"),
+        // The router's, but of another interface: current data, no value.
+        sentence("GPTXT,INTT,eth0,1,2"),
+    };
+    for (QString msg : sentences)
+        w.analyze_msg_new(msg);
+    const QList<quint32> expected = {
+        Update::sentence | Update::rx_level | Update::temperature,
+        Update::sentence | Update::satellites | Update::position,
+        Update::sentence | Update::traffic,
+        Update::sentence | Update::traffic,
+        Update::sentence | Update::mode,
+        Update::sentence,
+    };
+    for (const Counting *consumer : {&display, &alerts, &store}) {
+        QCOMPARE(consumer->changed, expected);
+        QCOMPARE(consumer->seen, display.seen);
+    }
+    QCOMPARE(w.label_rx->text(), QStringLiteral("-70 dBm"));
+    QCOMPARE(w.label_up_down->text(), QStringLiteral("300 / 500 Bytes"));
+
+    w.note_event(history::event_channel_switched, QStringLiteral("test"));
+    for (const Counting *consumer : {&display, &alerts, &store})
+        QCOMPARE(consumer->events, QStringList{QStringLiteral("channel_switched")});
+
+    // Within one second or across two: the sums and last values agree.
+    QSignalSpy written(&w.store_feed, &history::StoreFeed::written);
+    w.store_feed.tick(true);
+    QVERIFY(written.wait(10000));
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("each_consumer"));
+        db.setDatabaseName(f.file(QStringLiteral("vardel_history.sqlite")));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT MAX(rx_level), MAX(mode), MAX(satellites), "
+                                      "SUM(up_bytes), SUM(down_bytes), MAX(lat) FROM readings")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toDouble(), -70.0);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("LTE"));
+        QCOMPARE(q.value(2).toInt(), 7);
+        QCOMPARE(q.value(3).toLongLong(), 300);
+        QCOMPARE(q.value(4).toLongLong(), 500);
+        QVERIFY(qAbs(q.value(5).toDouble() - 47.37690) < 1e-4);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("each_consumer"));
+    w.consumers = {display.inner, alerts.inner, store.inner};
 }
 
 QTEST_MAIN(tst_dispatch)

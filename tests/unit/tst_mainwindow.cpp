@@ -164,7 +164,7 @@ void tst_mainwindow::quit_ends_the_program()
     vardel &w = fixture->window();
     QVERIFY(w.tray_icon->isVisible());
     if (state == "store")
-        QVERIFY(w.history_thread);
+        QVERIFY(w.store_feed.thread());
     if (state != "hidden") {
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

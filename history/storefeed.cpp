@@ -1,0 +1,167 @@
+#include "history/storefeed.h"
+
+#include "decode/numbers.h"
+#include "history/store.h"
+
+#include <QDateTime>
+
+namespace history {
+
+namespace {
+
+// Events the user causes while a demo runs: they happen for real.
+bool replay_event_kept(const char *kind)
+{
+    for (const char *kept : {event_demo_started, event_demo_stopped, event_channel_opened,
+                             event_channel_closed, event_channel_switched, event_calibration_reset})
+        if (qstrcmp(kind, kept) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+StoreFeed::StoreFeed(const bool &replaying, const QString &channel, QObject *parent)
+    : QObject(parent)
+    , replaying(replaying)
+    , channel(channel)
+{}
+
+StoreFeed::~StoreFeed()
+{
+    delete store_thread;
+}
+
+bool StoreFeed::start(bool on, const QString &address, const QString &router, int days,
+                      const QString &spool_file, QString *error)
+{
+    running = on;
+    store_address = address;
+    store_router = router;
+    if (!running)
+        return true;
+    const std::optional<DbAddress> parsed = parse_db_address(store_address, error);
+    if (!parsed) {
+        running = false;
+        return false;
+    }
+    // A PostgreSQL store spools beside the log file while the server is away.
+    store_thread = new StoreThread(*parsed, store_router, days, spool_file, this);
+    connect(store_thread, &StoreThread::written, this, &StoreFeed::written);
+    connect(store_thread, &StoreThread::report, this, &StoreFeed::report);
+    connect(store_thread, &StoreThread::waiting_changed, this, &StoreFeed::waiting_changed);
+    return true;
+}
+
+void StoreFeed::stop()
+{
+    tick(true);
+    delete store_thread;
+    store_thread = nullptr;
+}
+
+bool StoreFeed::unanswered() const
+{
+    return store_thread && store_thread->unanswered();
+}
+
+Reading &StoreFeed::now()
+{
+    if (replaying) {
+        replay_reading = Reading();
+        return replay_reading;
+    }
+    Reading done;
+    bool finished = false;
+    Reading &reading = second.at(QDateTime::currentMSecsSinceEpoch(), &done, &finished);
+    if (finished && store_thread)
+        store_thread->put(done);
+    if (reading.router.isEmpty()) {
+        reading.router = store_router;
+        reading.channel = channel;
+    }
+    return reading;
+}
+
+void StoreFeed::take(const Update &u)
+{
+    // Only what is stored: one clock read per update, none for the others.
+    constexpr quint32 stored = Update::rx_level | Update::temperature | Update::mode | Update::state
+                               | Update::voltage | Update::traffic | Update::satellites
+                               | Update::position;
+    if (replaying || !(u.changed & stored))
+        return;
+    const bool rx = u.has(Update::rx_level) && u.rx_dbm;
+    const bool temperature = u.has(Update::temperature) && u.degrees;
+    const bool voltage = u.has(Update::voltage) && u.millivolts;
+    const bool traffic = u.has(Update::traffic) && u.traffic_ok;
+    const bool satellites = u.has(Update::satellites) && u.satellite_count;
+    // A position out of range is shown as it came, but not stored.
+    const bool position = u.has(Update::position) && u.fix && valid_position(u.lat, u.lon);
+    if (!(rx || temperature || voltage || traffic || satellites || position || u.has(Update::mode)
+          || u.has(Update::state)))
+        return;
+    Reading &reading = now();
+    if (rx)
+        reading.rx_level = *u.rx_dbm;
+    if (temperature)
+        reading.temperature = *u.degrees;
+    // As shown; an unknown mode as received, which says more than "Unbekannt".
+    if (u.has(Update::mode))
+        reading.mode =
+            u.mode_shown == ModeLabel::Umts ? QStringLiteral("UMTS") : u.mode_text.toString();
+    if (u.has(Update::state))
+        reading.state = u.state_text.toString();
+    if (voltage)
+        reading.voltage = *u.millivolts / 1000;
+    if (traffic) {
+        // Two reports within one second add up.
+        reading.up_bytes = saturating_add(reading.up_bytes.value_or(0), u.traffic_diff.up);
+        reading.down_bytes = saturating_add(reading.down_bytes.value_or(0), u.traffic_diff.down);
+    }
+    if (satellites)
+        reading.satellites = *u.satellite_count;
+    if (position) {
+        reading.lat = u.lat;
+        reading.lon = u.lon;
+    }
+}
+
+void StoreFeed::tick(bool all)
+{
+    const qint64 now_ms = QDateTime::currentMSecsSinceEpoch();
+    Reading done;
+    if (all ? second.finish(&done) : second.finish_before(now_ms, &done))
+        if (store_thread)
+            store_thread->put(done);
+    if (checksum_failures > 0 && (all || now_ms - now_ms % 60000 != checksum_minute)) {
+        note(event_checksum_failures, QString::number(checksum_failures), checksum_minute);
+        checksum_failures = 0;
+    }
+}
+
+void StoreFeed::note(const char *kind, const QString &detail, qint64 t_ms)
+{
+    if (!store_thread)
+        return;
+    // What the replay's data would raise (stale, fresh, checksum failures)
+    // is no event of the router.
+    if (replaying && !replay_event_kept(kind))
+        return;
+    store_thread->put_event({store_router, t_ms >= 0 ? t_ms : QDateTime::currentMSecsSinceEpoch(),
+                             QLatin1String(kind), detail});
+}
+
+void StoreFeed::count_checksum_failure()
+{
+    if (replaying)
+        return;
+    const qint64 now_ms = QDateTime::currentMSecsSinceEpoch();
+    if (now_ms - now_ms % 60000 != checksum_minute) {
+        tick();
+        checksum_minute = now_ms - now_ms % 60000;
+    }
+    ++checksum_failures;
+}
+
+} // namespace history

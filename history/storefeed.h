@@ -1,0 +1,79 @@
+// The window's side of the history store: the updates it delivers are
+// collected per second here and handed to the store's thread, which alone
+// talks to the database. Owns the store's address, the router name its rows
+// carry, the thread, the per-second collector and the count of sentences
+// with a wrong checksum.
+#pragma once
+
+#include "decode/update.h"
+#include "history/collector.h"
+#include "history/schema.h"
+
+#include <QObject>
+#include <QString>
+
+namespace history {
+
+class StoreThread;
+
+class StoreFeed : public QObject, public UpdateConsumer
+{
+    Q_OBJECT
+
+public:
+    // `replaying` is true while a demo replays the log: what it shows is not
+    // what the router reports now. `channel` names the input channel each
+    // row records. Both are read as they stand at each use.
+    StoreFeed(const bool &replaying, const QString &channel, QObject *parent = nullptr);
+    ~StoreFeed() override;
+
+    // Starts the store when `on`. False with *error (never holding the
+    // password) when the address is none; the store then stays off.
+    bool start(bool on, const QString &address, const QString &router, int days,
+               const QString &spool_file, QString *error);
+    // The last second and the last minute's count are not lost.
+    void stop();
+
+    // Whether the store runs; fixed at start-up.
+    bool on() const { return running; }
+    // The store's address (a SQLite file or a postgresql:// address, with
+    // its password: never show it) and the name of this router in the rows.
+    QString address() const { return store_address; }
+    QString router() const { return store_router; }
+    // Rows written from now on carry this name.
+    void set_router(const QString &router) { store_router = router; }
+    // Null while the store is off.
+    StoreThread *thread() const { return store_thread; }
+    bool unanswered() const;
+
+    // The running second's fields (a scratch reading during a replay).
+    Reading &now();
+    // Hands on the second that has ended (one-second tick) or, with `all`,
+    // whatever was collected (at the end).
+    void tick(bool all = false);
+    void take(const Update &u) override;
+    void note(const char *kind, const QString &detail, qint64 t_ms) override;
+    void count_checksum_failure();
+
+signals:
+    // The store has committed readings up to this time (UTC ms).
+    void written(qint64 last_t_ms);
+    void report(const QString &line);
+    void waiting_changed(int readings);
+
+private:
+    const bool &replaying;
+    const QString &channel;
+    bool running = false;
+    QString store_address;
+    QString store_router;
+    StoreThread *store_thread = nullptr;
+    SecondCollector second;
+    // What a replay fills: never stored.
+    Reading replay_reading;
+    // Sentences with a wrong checksum in the running minute, and its start.
+    int checksum_failures = 0;
+    qint64 checksum_minute = 0;
+};
+
+} // namespace history
