@@ -11,7 +11,7 @@ namespace history {
 ChartReader::ChartReader(const QString &address, QObject *parent)
     : QObject(parent)
     , address_text(address)
-    , connection_name(QStringLiteral("chart_reader_%1").arg(quintptr(this), 0, 16))
+    , connection_name(history::connection_name("chart"))
 {
     qRegisterMetaType<history::ChartRequest>();
     qRegisterMetaType<history::ChartData>();
@@ -41,7 +41,7 @@ bool ChartReader::ensure_open()
     }
     ConnectLimits limits;
     limits.statement_ms = query_ms;
-    const QSqlDatabase db = open_database(*address, connection_name, &error, limits, this);
+    const QSqlDatabase db = open_for_read(*address, connection_name, &error, limits, this);
     if (!db.isOpen()) {
         emit unavailable(error, false);
         return false;
