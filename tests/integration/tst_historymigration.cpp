@@ -1,6 +1,7 @@
 // Stores of every earlier form are migrated once, keep every row and export
 // the same readings; a store of a later version and one whose migration
 // fails are left byte for byte as they were. SQLite and a real PostgreSQL.
+#include "history/chartreader.h"
 #include "history/database.h"
 #include "history/migration.h"
 #include "history/store.h"
@@ -264,6 +265,7 @@ private slots:
     void earlier_forms();
     void left_alone_data();
     void left_alone();
+    void reader_before_tables();
 
 private:
     // Empty the store and build the case's form, rows from today's file.
@@ -515,6 +517,25 @@ void tst_historymigration::left_alone()
         raw.db.close();
         QCOMPARE(file_sum(address.file), sum);
     }
+}
+
+// The Verlauf reads without creating anything: before the store has made
+// its tables on the server, the history is still empty, not broken, and the
+// store then finds an empty database to set up.
+void tst_historymigration::reader_before_tables()
+{
+    if (!postgres_ready())
+        QSKIP(qPrintable(server_failure));
+    const history::DbAddress address = *history::parse_db_address(server->address());
+    QVERIFY(build_form(address, {}, false));
+    history::ChartReader reader(server->address());
+    QSignalSpy unavailable(&reader, &history::ChartReader::unavailable);
+    QSignalSpy fetched(&reader, &history::ChartReader::fetched);
+    reader.fetch(history::ChartRequest{});
+    QCOMPARE(unavailable.size(), 1);
+    QCOMPARE(unavailable.first().at(1).toBool(), true);
+    QCOMPARE(fetched.size(), 0);
+    QCOMPARE(open_once(address).state, SchemaState::created);
 }
 
 QTEST_GUILESS_MAIN(tst_historymigration)
