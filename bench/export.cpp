@@ -28,7 +28,7 @@ bool fill_database(const QString &file)
         history::DbAddress address;
         address.file = file;
         QString error;
-        QSqlDatabase db = history::open_database(address, connection, &error);
+        QSqlDatabase db = history::open_for_write(address, connection, &error);
         if (!db.isOpen()) {
             note(error);
             return false;

@@ -37,7 +37,7 @@ bool fill_store(const QString &file, qint64 now, int raw_days, int minute_days)
 {
     history::DbAddress address;
     address.file = file;
-    QSqlDatabase db = history::open_database(address, QStringLiteral("bench_fill"));
+    QSqlDatabase db = history::open_for_write(address, QStringLiteral("bench_fill"));
     bool ok = db.isOpen();
     {
         QSqlQuery query(db);

@@ -137,10 +137,16 @@ HistoryWindow::HistoryWindow(const HistorySource &source_, QWidget *parent)
         if (!reader || !hover_viewport)
             return;
         const qint64 width = history::column_ms(shown_data.request);
-        QMetaObject::invokeMethod(reader, "find", Qt::QueuedConnection, Q_ARG(QString, router),
-                                  Q_ARG(qint64, time_at(hover_pos.x())),
-                                  Q_ARG(qint64, std::max<qint64>(2 * width, 5000)),
-                                  Q_ARG(quint64, ++hover_serial));
+        const qint64 t_ms = time_at(hover_pos.x());
+        const qint64 max_ms = std::max<qint64>(2 * width, 5000);
+        const quint64 serial = ++hover_serial;
+        history::ChartReader *target = reader;
+        QMetaObject::invokeMethod(
+            reader,
+            [target, router = router, t_ms, max_ms, serial] {
+                target->find(router, t_ms, max_ms, serial);
+            },
+            Qt::QueuedConnection);
     });
 
     if (!source.enabled) {
@@ -433,8 +439,9 @@ void HistoryWindow::request_view(bool with_routers)
 void HistoryWindow::send(const history::ChartRequest &request)
 {
     in_flight = true;
-    QMetaObject::invokeMethod(reader, "fetch", Qt::QueuedConnection,
-                              Q_ARG(history::ChartRequest, request));
+    history::ChartReader *target = reader;
+    QMetaObject::invokeMethod(
+        reader, [target, request] { target->fetch(request); }, Qt::QueuedConnection);
 }
 
 void HistoryWindow::take(const history::ChartData &data)

@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     history::DbAddress address;
     address.file = QStringLiteral(":memory:");
     QString error;
-    db = new QSqlDatabase(history::open_database(address, connection, &error));
+    db = new QSqlDatabase(history::open_for_write(address, connection, &error));
     check(db->isOpen(), "scratch database");
     limits = default_band_limits;
     return 0;

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     QCoreApplication::processEvents();
     check(QFileInfo::exists(address.file), "scratch history file");
     QString error;
-    reader = new QSqlDatabase(history::open_database(address, reader_connection, &error));
+    reader = new QSqlDatabase(history::open_for_write(address, reader_connection, &error));
     check(reader->isOpen(), "reading connection");
     return 0;
 }

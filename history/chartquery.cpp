@@ -29,12 +29,10 @@ const char raw_columns_sql[] =
     "SELECT (t_ms - ?) / ? AS col, MIN(t_ms), MAX(t_ms), MIN(rx_level), AVG(rx_level), "
     "MAX(rx_level), COUNT(rx_level), SUM(up_bytes), SUM(down_bytes), COUNT(*) "
     "FROM readings WHERE router = ? AND t_ms >= ? AND t_ms < ? GROUP BY col ORDER BY col";
+// %1 the table, %2 the weighted mean, %3 a row's weight.
 const char aggregate_columns_sql[] =
-    "SELECT (t_ms - ?) / ? AS col, MIN(t_ms), MAX(t_ms), MIN(rx_min), "
-    "SUM(rx_mean * CASE WHEN rx_mean IS NULL THEN 0 ELSE COALESCE(readings, 1) END) "
-    "/ NULLIF(SUM(CASE WHEN rx_mean IS NULL THEN 0 ELSE COALESCE(readings, 1) END), 0), "
-    "MAX(rx_max), SUM(CASE WHEN rx_mean IS NULL THEN 0 ELSE COALESCE(readings, 1) END), "
-    "SUM(up_bytes), SUM(down_bytes), SUM(COALESCE(readings, 0)) "
+    "SELECT (t_ms - ?) / ? AS col, MIN(t_ms), MAX(t_ms), MIN(rx_min), %2, MAX(rx_max), "
+    "SUM(%3), SUM(up_bytes), SUM(down_bytes), SUM(COALESCE(readings, 0)) "
     "FROM %1 WHERE router = ? AND t_ms >= ? AND t_ms < ? GROUP BY col ORDER BY col";
 
 // A table the chart reads, with the time one of its rows stands for.
@@ -53,7 +51,8 @@ bool read_columns(QSqlDatabase db, const char *table, const ChartRequest &reques
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(table ? QString::fromLatin1(aggregate_columns_sql).arg(QLatin1String(table))
+    query.prepare(table ? QString::fromLatin1(aggregate_columns_sql)
+                              .arg(QLatin1String(table), weighted_mean_sql(), row_weight_sql())
                         : QString::fromLatin1(raw_columns_sql));
     query.addBindValue(request.from_ms);
     query.addBindValue(column_ms(request));
@@ -348,23 +347,7 @@ std::optional<Reading> nearest_reading(QSqlDatabase db, const QString &router, q
         query.addBindValue(t_ms);
         if (!query.exec() || !query.next())
             continue;
-        Reading r;
-        r.router = query.value(0).toString();
-        r.t_ms = query.value(1).toLongLong();
-        r.rx_level = optional_real(query.value(2));
-        r.mode = query.value(3).toString();
-        r.state = query.value(4).toString();
-        r.temperature = optional_real(query.value(5));
-        r.voltage = optional_real(query.value(6));
-        if (!query.value(7).isNull())
-            r.up_bytes = query.value(7).toLongLong();
-        if (!query.value(8).isNull())
-            r.down_bytes = query.value(8).toLongLong();
-        r.lat = optional_real(query.value(9));
-        r.lon = optional_real(query.value(10));
-        if (!query.value(11).isNull())
-            r.satellites = query.value(11).toInt();
-        r.channel = query.value(12).toString();
+        const Reading r = reading_from(query);
         if (qAbs(r.t_ms - t_ms) > max_ms)
             continue;
         if (!best || qAbs(r.t_ms - t_ms) < qAbs(best->t_ms - t_ms))

@@ -11,7 +11,7 @@ namespace history {
 ChartReader::ChartReader(const QString &address, QObject *parent)
     : QObject(parent)
     , address_text(address)
-    , connection_name(QStringLiteral("chart_reader_%1").arg(quintptr(this), 0, 16))
+    , connection_name(history::connection_name("chart"))
 {
     qRegisterMetaType<history::ChartRequest>();
     qRegisterMetaType<history::ChartData>();
@@ -41,9 +41,22 @@ bool ChartReader::ensure_open()
     }
     ConnectLimits limits;
     limits.statement_ms = query_ms;
-    const QSqlDatabase db = open_database(*address, connection_name, &error, limits, this);
+    QSqlDatabase db = open_for_read(*address, connection_name, &error, limits, this);
     if (!db.isOpen()) {
         emit unavailable(error, false);
+        return false;
+    }
+    // A server whose store has not made its tables yet holds no readings
+    // yet, as a file that is not there; the next request looks again.
+    bool tables = false;
+    {
+        const CallGuard guard(db, query_ms + 5000, this);
+        tables = db.tables().contains(QLatin1String(readings_table));
+    }
+    if (!tables) {
+        db = QSqlDatabase();
+        close_database(connection_name);
+        emit unavailable(QString(), true);
         return false;
     }
     opened = true;

@@ -1,11 +1,15 @@
 #include "history/database.h"
 
 #include "history/deadline.h"
+#include "history/migration.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+
+#include <atomic>
 
 namespace history {
 
@@ -69,8 +73,10 @@ QString connect_options(const ConnectLimits &limits)
         .arg(limits.lock_ms);
 }
 
-QSqlDatabase open_database(const DbAddress &address, const QString &connection_name, QString *error,
-                           const ConnectLimits &limits, const void *group)
+namespace {
+
+QSqlDatabase add_connection(const DbAddress &address, const QString &connection_name,
+                            const ConnectLimits &limits)
 {
     close_database(connection_name);
     const bool sqlite = address.dialect == Dialect::sqlite;
@@ -86,6 +92,107 @@ QSqlDatabase open_database(const DbAddress &address, const QString &connection_n
         db.setDatabaseName(address.dbname);
         db.setConnectOptions(connect_options(limits));
     }
+    return db;
+}
+
+QString read_only_options(int busy_ms)
+{
+    return QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(busy_ms);
+}
+
+// The version of an existing SQLite file, read without opening it for
+// writing: a file of a later version is never opened so. nullopt when it
+// cannot be read; the open for writing then tells why.
+std::optional<int> peek_version(QSqlDatabase &db)
+{
+    db.setConnectOptions(read_only_options(2000));
+    std::optional<int> version;
+    if (db.open())
+        version = read_schema_version(db, Dialect::sqlite);
+    db.close();
+    db.setConnectOptions(QString());
+    return version;
+}
+
+QString newer_text(int found)
+{
+    return QCoreApplication::translate("history",
+                                       "Der Verlauf stammt von einer neueren Version von Vardel "
+                                       "(Schema %1, diese kennt bis %2)")
+        .arg(found)
+        .arg(schema_version);
+}
+
+} // namespace
+
+QSqlDatabase open_for_write(const DbAddress &address, const QString &connection_name,
+                            QString *error, const ConnectLimits &limits, const void *group,
+                            SchemaCheck *schema)
+{
+    const bool sqlite = address.dialect == Dialect::sqlite;
+    QSqlDatabase db = add_connection(address, connection_name, limits);
+    SchemaCheck check;
+    auto fail = [&](const QString &what) {
+        if (error)
+            *error = without_password(what, address);
+        if (schema)
+            *schema = check;
+        db.close();
+        return db;
+    };
+    if (!db.isValid())
+        return fail(QCoreApplication::translate("history", "Datenbanktreiber fehlt"));
+    if (sqlite && QFileInfo::exists(address.file)) {
+        const std::optional<int> version = peek_version(db);
+        if (version && *version > schema_version) {
+            check.state = SchemaState::newer;
+            check.found = *version;
+            return fail(newer_text(*version));
+        }
+    }
+    if (!db.open()) {
+        check.state = SchemaState::unreadable;
+        return fail(db.lastError().text());
+    }
+    QString failure;
+    {
+        // The socket is closed only once the guard is gone.
+        const CallGuard guard(db, limits.connect_s * 1000 + 5000, group);
+        QSqlQuery query(db);
+        if (sqlite && !query.exec(QStringLiteral("PRAGMA busy_timeout=2000")))
+            failure = query.lastError().text();
+        if (failure.isEmpty()) {
+            check = migrate(db, address.dialect);
+            if (check.state == SchemaState::newer)
+                failure = newer_text(check.found);
+            else if (check.state == SchemaState::failed)
+                failure = QCoreApplication::translate(
+                              "history", "Umstellung auf Schema %1 fehlgeschlagen, die "
+                                         "Datenbank bleibt unverändert: %2")
+                              .arg(schema_version)
+                              .arg(check.error);
+            else if (check.state == SchemaState::unreadable)
+                failure = check.error;
+        }
+        // WAL lets the chart and the export read while the store writes. It
+        // changes the file: only once the store is known to be ours.
+        if (sqlite && failure.isEmpty())
+            for (const char *statement : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"})
+                if (failure.isEmpty() && !query.exec(QLatin1String(statement)))
+                    failure = query.lastError().text();
+    }
+    if (!failure.isEmpty())
+        return fail(failure);
+    if (schema)
+        *schema = check;
+    return db;
+}
+
+QSqlDatabase open_for_read(const DbAddress &address, const QString &connection_name, QString *error,
+                           const ConnectLimits &limits, const void *group, int busy_ms)
+{
+    const bool sqlite = address.dialect == Dialect::sqlite;
+    QSqlDatabase db = add_connection(address, connection_name, limits);
     auto fail = [&](const QString &what) {
         if (error)
             *error = without_password(what, address);
@@ -94,29 +201,38 @@ QSqlDatabase open_database(const DbAddress &address, const QString &connection_n
     };
     if (!db.isValid())
         return fail(QCoreApplication::translate("history", "Datenbanktreiber fehlt"));
+    if (sqlite) {
+        const QFileInfo file(address.file);
+        if (!file.isFile())
+            return fail(
+                QCoreApplication::translate("history", "Keine Verlaufsdatenbank gefunden: %1")
+                    .arg(file.absoluteFilePath()));
+        db.setConnectOptions(read_only_options(busy_ms));
+        if (!db.open())
+            return fail(
+                QCoreApplication::translate("history", "Verlaufsdatenbank %1 nicht lesbar: %2")
+                    .arg(file.absoluteFilePath(), db.lastError().text()));
+        return db;
+    }
     if (!db.open())
         return fail(db.lastError().text());
     QString failure;
     {
-        // The socket is closed only once the guard is gone.
         const CallGuard guard(db, limits.connect_s * 1000 + 5000, group);
         QSqlQuery query(db);
-        QStringList statements;
-        // WAL lets the chart and the export read while the store writes.
-        if (sqlite)
-            statements << QStringLiteral("PRAGMA journal_mode=WAL")
-                       << QStringLiteral("PRAGMA synchronous=NORMAL")
-                       << QStringLiteral("PRAGMA busy_timeout=2000");
-        statements << create_statements(address.dialect);
-        for (const QString &statement : std::as_const(statements))
-            if (!query.exec(statement)) {
-                failure = query.lastError().text();
-                break;
-            }
+        // A reader's mistake cannot change the store.
+        if (!query.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))
+            failure = query.lastError().text();
     }
     if (!failure.isEmpty())
         return fail(failure);
     return db;
+}
+
+QString connection_name(const char *what)
+{
+    static std::atomic<int> serial{0};
+    return QStringLiteral("vardel_history_%1_%2").arg(QLatin1String(what)).arg(++serial);
 }
 
 void close_database(const QString &connection_name)

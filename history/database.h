@@ -48,13 +48,30 @@ struct ConnectLimits
 // The libpq connection options for these limits.
 QString connect_options(const ConnectLimits &limits);
 
-// Opens a connection named connection_name (replacing one of that name) and
-// creates the tables if missing. On failure returns an invalid or closed
-// database and the reason in *error, without the password. `group` guards
-// the set-up statements (see CallGuard).
-QSqlDatabase open_database(const DbAddress &address, const QString &connection_name,
+struct SchemaCheck;
+
+// Opens a connection named connection_name (replacing one of that name) for
+// writing: creates the tables of an empty store and migrates an older one.
+// On failure returns an invalid or closed database and the reason in
+// *error, without the password; *schema tells a store of a later version
+// (left untouched) and a migration that failed (rolled back) from a store
+// that cannot be reached. `group` guards the set-up statements (see
+// CallGuard).
+QSqlDatabase open_for_write(const DbAddress &address, const QString &connection_name,
+                            QString *error = nullptr, const ConnectLimits &limits = {},
+                            const void *group = nullptr, SchemaCheck *schema = nullptr);
+
+// Opens a connection for reading only: no statement that changes the store.
+// A SQLite file must exist and is opened read-only; a writer's transaction
+// is waited for up to busy_ms.
+QSqlDatabase open_for_read(const DbAddress &address, const QString &connection_name,
                            QString *error = nullptr, const ConnectLimits &limits = {},
-                           const void *group = nullptr);
+                           const void *group = nullptr, int busy_ms = 5000);
+
+// A connection name of its own for each user of the store (`what`: main,
+// spool, chart, export, ...): connections belong to one thread, and tests
+// open many one after another.
+QString connection_name(const char *what);
 
 // Closes and forgets the connection of that name.
 void close_database(const QString &connection_name);

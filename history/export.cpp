@@ -64,31 +64,14 @@ ExportRange period_range(ExportPeriod period, const QDateTime &now)
 QSqlDatabase open_for_export(const DbAddress &address, const QString &connection_name,
                              QString *error)
 {
-    if (address.dialect == Dialect::postgres) {
-        // A large export streams for long: no statement limit.
-        ConnectLimits limits;
-        limits.statement_ms = 0;
-        QSqlDatabase db = open_database(address, connection_name, error, limits);
-        if (!db.isOpen() && error)
-            *error = QCoreApplication::translate("history", "Datenbank %1 nicht erreichbar: %2")
-                         .arg(shown_address(address), *error);
-        return db;
-    }
-    close_database(connection_name);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name);
-    if (!QFileInfo(address.file).isFile()) {
-        if (error)
-            *error = QCoreApplication::translate("history", "Keine Verlaufsdatenbank gefunden: %1")
-                         .arg(QFileInfo(address.file).absoluteFilePath());
-        return db;
-    }
-    db.setDatabaseName(address.file);
-    // The store may be writing meanwhile: wait for its transaction, never
-    // change the file.
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open() && error)
-        *error = QCoreApplication::translate("history", "Verlaufsdatenbank %1 nicht lesbar: %2")
-                     .arg(QFileInfo(address.file).absoluteFilePath(), db.lastError().text());
+    // A large export streams for long: no statement limit. The store may be
+    // writing meanwhile: its transaction is waited for.
+    ConnectLimits limits;
+    limits.statement_ms = 0;
+    QSqlDatabase db = open_for_read(address, connection_name, error, limits);
+    if (address.dialect == Dialect::postgres && !db.isOpen() && error)
+        *error = QCoreApplication::translate("history", "Datenbank %1 nicht erreichbar: %2")
+                     .arg(shown_address(address), *error);
     return db;
 }
 
@@ -291,8 +274,9 @@ std::unique_ptr<QFileDevice> open_export_file(const QString &path, QString *erro
         file = std::make_unique<QSaveFile>(path);
     if (!file->open(QIODevice::WriteOnly)) {
         if (error)
-            *error = QStringLiteral("Datei %1 kann nicht geschrieben werden: %2")
-                         .arg(path, file->errorString());
+            *error =
+                QCoreApplication::translate("history", "Datei %1 kann nicht geschrieben werden: %2")
+                    .arg(path, file->errorString());
         return nullptr;
     }
     return file;
@@ -303,8 +287,9 @@ bool finish_export_file(QFileDevice &file, QString *error)
     auto *save = qobject_cast<QSaveFile *>(&file);
     const bool ok = save ? save->commit() : file.flush();
     if (!ok && error)
-        *error = QStringLiteral("Datei %1 kann nicht geschrieben werden: %2")
-                     .arg(file.fileName(), file.errorString());
+        *error =
+            QCoreApplication::translate("history", "Datei %1 kann nicht geschrieben werden: %2")
+                .arg(file.fileName(), file.errorString());
     if (!save)
         file.close();
     return ok;

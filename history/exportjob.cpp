@@ -66,8 +66,7 @@ void ExportJob::start(const ExportRequest &request)
         return;
     shared = std::make_shared<Shared>();
     file = request.file;
-    static std::atomic<int> serial{0};
-    const QString connection = QStringLiteral("vardel_export_%1").arg(++serial);
+    const QString connection = connection_name("export");
     thread = QThread::create([state = shared, request, connection] {
         state->outcome = run_export(request, connection, &state->cancel);
         forget_calls(&state->cancel); // a later job may live at the same address

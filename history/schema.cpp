@@ -1,8 +1,30 @@
 #include "history/schema.h"
 
+#include <QSqlQuery>
+#include <QVariant>
+
 #include <cmath>
 
 namespace history {
+
+namespace {
+
+template <typename T> QVariant value_or_null(const std::optional<T> &value, QMetaType::Type type)
+{
+    return value ? QVariant::fromValue(*value) : QVariant(QMetaType(type));
+}
+
+QVariant text_or_null(const QString &text)
+{
+    return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+}
+
+template <typename T> std::optional<T> optional_of(const QVariant &v)
+{
+    return v.isNull() ? std::nullopt : std::optional<T>(v.value<T>());
+}
+
+} // namespace
 
 const QList<Column> &reading_columns()
 {
@@ -54,8 +76,18 @@ static QString type_name(Dialect dialect, ColumnType type)
     return QStringLiteral("TEXT");
 }
 
+const QList<KeyedTable> &keyed_tables()
+{
+    static const QList<KeyedTable> tables = {
+        {readings_table, &reading_columns()},
+        {minutes_table, &minute_columns()},
+        {hours_table, &minute_columns()},
+    };
+    return tables;
+}
+
 // The key columns (router, t_ms) are the first two and never NULL.
-static QString keyed_table(Dialect dialect, const char *table, const QList<Column> &columns)
+QString keyed_table_sql(Dialect dialect, const QString &name, const QList<Column> &columns)
 {
     QStringList parts;
     for (int i = 0; i < columns.size(); ++i)
@@ -64,10 +96,9 @@ static QString keyed_table(Dialect dialect, const char *table, const QList<Colum
                                                i < 2 ? QStringLiteral(" NOT NULL") : QString());
     parts << QStringLiteral("PRIMARY KEY (router, t_ms)");
     // In SQLite the key is the table itself: a row goes into one B-tree, not
-    // into the table and again into the key's index. Files made before keep
-    // their tables; both forms answer the same statements.
+    // into the table and again into the key's index.
     return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)%3")
-        .arg(QLatin1String(table), parts.join(QStringLiteral(", ")),
+        .arg(name, parts.join(QStringLiteral(", ")),
              dialect == Dialect::sqlite ? QStringLiteral(" WITHOUT ROWID") : QString());
 }
 
@@ -76,16 +107,18 @@ QStringList create_statements(Dialect dialect)
     const QString id = dialect == Dialect::sqlite
                            ? QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT")
                            : QStringLiteral("id BIGSERIAL PRIMARY KEY");
-    return {
-        keyed_table(dialect, readings_table, reading_columns()),
-        keyed_table(dialect, minutes_table, minute_columns()),
-        keyed_table(dialect, hours_table, minute_columns()),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, router TEXT NOT NULL, t_ms %3 NOT NULL, "
-                       "kind TEXT NOT NULL, detail TEXT)")
-            .arg(QLatin1String(events_table), id, type_name(dialect, ColumnType::int64)),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS events_router_time ON %1 (router, t_ms)")
-            .arg(QLatin1String(events_table)),
-    };
+    QStringList statements;
+    for (const KeyedTable &t : keyed_tables())
+        statements << keyed_table_sql(dialect, QLatin1String(t.name), *t.columns);
+    return statements
+           + QStringList{
+               QStringLiteral(
+                   "CREATE TABLE IF NOT EXISTS %1 (%2, router TEXT NOT NULL, t_ms %3 NOT NULL, "
+                   "kind TEXT NOT NULL, detail TEXT)")
+                   .arg(QLatin1String(events_table), id, type_name(dialect, ColumnType::int64)),
+               QStringLiteral("CREATE INDEX IF NOT EXISTS events_router_time ON %1 (router, t_ms)")
+                   .arg(QLatin1String(events_table)),
+           };
 }
 
 QString upsert_sql(Dialect, const char *table, const QList<Column> &columns)
@@ -102,6 +135,55 @@ QString upsert_sql(Dialect, const char *table, const QList<Column> &columns)
                "INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (router, t_ms) DO UPDATE SET %4")
         .arg(QLatin1String(table), names.join(QStringLiteral(", ")),
              marks.join(QStringLiteral(", ")), updates.join(QStringLiteral(", ")));
+}
+
+// Positional values of a reading in the order of reading_columns().
+void bind_reading(QSqlQuery &query, const Reading &r)
+{
+    query.bindValue(0, r.router);
+    query.bindValue(1, r.t_ms);
+    query.bindValue(2, value_or_null(r.rx_level, QMetaType::Double));
+    query.bindValue(3, text_or_null(r.mode));
+    query.bindValue(4, text_or_null(r.state));
+    query.bindValue(5, value_or_null(r.temperature, QMetaType::Double));
+    query.bindValue(6, value_or_null(r.voltage, QMetaType::Double));
+    query.bindValue(7, value_or_null(r.up_bytes, QMetaType::LongLong));
+    query.bindValue(8, value_or_null(r.down_bytes, QMetaType::LongLong));
+    // PostgreSQL would keep NaN and infinity; SQLite made them NULL.
+    const bool position = r.lat && r.lon && valid_position(*r.lat, *r.lon);
+    query.bindValue(9, value_or_null(position ? r.lat : std::nullopt, QMetaType::Double));
+    query.bindValue(10, value_or_null(position ? r.lon : std::nullopt, QMetaType::Double));
+    query.bindValue(11, value_or_null(r.satellites, QMetaType::Int));
+    query.bindValue(12, text_or_null(r.channel));
+}
+
+Reading reading_from(const QSqlQuery &q)
+{
+    Reading r;
+    r.router = q.value(0).toString();
+    r.t_ms = q.value(1).toLongLong();
+    r.rx_level = optional_of<double>(q.value(2));
+    r.mode = q.value(3).toString();
+    r.state = q.value(4).toString();
+    r.temperature = optional_of<double>(q.value(5));
+    r.voltage = optional_of<double>(q.value(6));
+    r.up_bytes = optional_of<qint64>(q.value(7));
+    r.down_bytes = optional_of<qint64>(q.value(8));
+    r.lat = optional_of<double>(q.value(9));
+    r.lon = optional_of<double>(q.value(10));
+    r.satellites = optional_of<int>(q.value(11));
+    r.channel = q.value(12).toString();
+    return r;
+}
+
+QString row_weight_sql()
+{
+    return QStringLiteral("CASE WHEN rx_mean IS NULL THEN 0 ELSE COALESCE(readings, 1) END");
+}
+
+QString weighted_mean_sql()
+{
+    return QStringLiteral("SUM(rx_mean * %1) / NULLIF(SUM(%1), 0)").arg(row_weight_sql());
 }
 
 bool valid_position(double lat, double lon)

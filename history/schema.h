@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QSqlQuery;
+
 namespace history {
 
 enum class Dialect { sqlite, postgres };
@@ -83,6 +85,29 @@ inline constexpr const char *minutes_table = "minutes";
 // year's chart reads 8,760 of them instead of 525,600 minute rows.
 inline constexpr const char *hours_table = "hours";
 inline constexpr const char *events_table = "events";
+
+// The tables with one row per (router, t_ms) and their columns.
+struct KeyedTable
+{
+    const char *name;
+    const QList<Column> *columns;
+};
+const QList<KeyedTable> &keyed_tables();
+
+// CREATE TABLE of a keyed table under the name `name`.
+QString keyed_table_sql(Dialect dialect, const QString &name, const QList<Column> &columns);
+
+// The values of a reading bound to positions 0 to 12 of `query`, in the
+// order of reading_columns(); a position out of range is bound as NULL.
+void bind_reading(QSqlQuery &query, const Reading &r);
+// A reading from a row of reading_columns() in that order.
+Reading reading_from(const QSqlQuery &query);
+
+// A mean over minute or hour rows weights each row by its readings; a row
+// without a mean weighs nothing. row_weight_sql() is that weight of one
+// row, weighted_mean_sql() the mean over a group.
+QString row_weight_sql();
+QString weighted_mean_sql();
 
 // INSERT of a full row that replaces an existing row with the same key
 // (router, t_ms); placeholders are positional, in column order.

@@ -1,6 +1,7 @@
 #include "history/store.h"
 
 #include "history/deadline.h"
+#include "history/migration.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -33,66 +34,9 @@ bool file_identity(const QString &path, quint64 *device, quint64 *inode)
     return true;
 }
 
-// A name per store and connection: connections are per thread, and tests
-// run many stores one after another.
-QString new_connection_name(const char *what)
-{
-    static std::atomic<int> serial{0};
-    return QStringLiteral("vardel_history_%1_%2").arg(QLatin1String(what)).arg(++serial);
-}
-
-template <typename T> QVariant value_or_null(const std::optional<T> &value, QMetaType::Type type)
-{
-    return value ? QVariant::fromValue(*value) : QVariant(QMetaType(type));
-}
-
 QVariant text_or_null(const QString &text)
 {
     return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
-}
-
-// Positional values of a reading in the order of reading_columns().
-void bind_reading(QSqlQuery &query, const Reading &r)
-{
-    query.bindValue(0, r.router);
-    query.bindValue(1, r.t_ms);
-    query.bindValue(2, value_or_null(r.rx_level, QMetaType::Double));
-    query.bindValue(3, text_or_null(r.mode));
-    query.bindValue(4, text_or_null(r.state));
-    query.bindValue(5, value_or_null(r.temperature, QMetaType::Double));
-    query.bindValue(6, value_or_null(r.voltage, QMetaType::Double));
-    query.bindValue(7, value_or_null(r.up_bytes, QMetaType::LongLong));
-    query.bindValue(8, value_or_null(r.down_bytes, QMetaType::LongLong));
-    // PostgreSQL would keep NaN and infinity; SQLite made them NULL.
-    const bool position = r.lat && r.lon && valid_position(*r.lat, *r.lon);
-    query.bindValue(9, value_or_null(position ? r.lat : std::nullopt, QMetaType::Double));
-    query.bindValue(10, value_or_null(position ? r.lon : std::nullopt, QMetaType::Double));
-    query.bindValue(11, value_or_null(r.satellites, QMetaType::Int));
-    query.bindValue(12, text_or_null(r.channel));
-}
-
-template <typename T> std::optional<T> optional_of(const QVariant &v)
-{
-    return v.isNull() ? std::nullopt : std::optional<T>(v.value<T>());
-}
-
-Reading reading_from(const QSqlQuery &q)
-{
-    Reading r;
-    r.router = q.value(0).toString();
-    r.t_ms = q.value(1).toLongLong();
-    r.rx_level = optional_of<double>(q.value(2));
-    r.mode = q.value(3).toString();
-    r.state = q.value(4).toString();
-    r.temperature = optional_of<double>(q.value(5));
-    r.voltage = optional_of<double>(q.value(6));
-    r.up_bytes = optional_of<qint64>(q.value(7));
-    r.down_bytes = optional_of<qint64>(q.value(8));
-    r.lat = optional_of<double>(q.value(9));
-    r.lon = optional_of<double>(q.value(10));
-    r.satellites = optional_of<int>(q.value(11));
-    r.channel = q.value(12).toString();
-    return r;
 }
 
 QString event_insert_sql()
@@ -150,8 +94,8 @@ Store::Store(const DbAddress &address, const QString &router, int days, const QS
     , days(days)
     , spool_file(spool_file)
     , limits(limits)
-    , connection(new_connection_name("main"))
-    , spool_connection(new_connection_name("spool"))
+    , connection(connection_name("main"))
+    , spool_connection(connection_name("spool"))
 {
     retry_timer = new QTimer(this);
     retry_timer->setInterval(retry_ms);
@@ -184,7 +128,7 @@ void Store::start()
         if (spooled + spooled_events > 0 && main_open)
             schedule(&Store::drain_spool);
     }
-    if (!main_open)
+    if (!main_open && !refused)
         retry_timer->start();
     maintain_timer->start();
     if (address.dialect == Dialect::sqlite)
@@ -222,9 +166,19 @@ bool Store::open_main()
                    .arg(address.file));
         return false;
     }
-    main_open = open_database(address, connection, &error, limits.connect, this).isOpen();
+    SchemaCheck schema;
+    main_open = open_for_write(address, connection, &error, limits.connect, this, &schema).isOpen();
     if (main_open && address.dialect == Dialect::sqlite)
         file_identity(address.file, &file_device, &file_inode);
+    if (schema.state == SchemaState::migrated)
+        emit report(tr("Verlauf: Datenbank %1 von Schema %2 auf %3 umgestellt")
+                        .arg(shown_address(address))
+                        .arg(schema.found)
+                        .arg(schema_version));
+    if (schema.state == SchemaState::newer || schema.state == SchemaState::failed) {
+        refuse(error);
+        return false;
+    }
     // Back only once a write succeeds: a file that opens but cannot be
     // written (read-only) is one streak, not a report every few seconds.
     if (main_open)
@@ -245,10 +199,24 @@ bool Store::open_spool()
     QString error;
     DbAddress local;
     local.file = spool_file;
-    spool_open = open_database(local, spool_connection, &error).isOpen();
+    spool_open = open_for_write(local, spool_connection, &error).isOpen();
     if (!spool_open)
         emit report(tr("Verlauf: Zwischenspeicher %1 nicht nutzbar: %2").arg(spool_file, error));
     return spool_open;
+}
+
+void Store::refuse(const QString &error)
+{
+    // Trying again would find the same: said once, and nothing is written
+    // until the next start.
+    refused = true;
+    retry_timer->stop();
+    pending.clear();
+    pending_events.clear();
+    emit report(tr("Verlauf: Datenbank %1: %2. Sie wird nur gelesen, neue Messungen werden "
+                   "nicht gespeichert")
+                    .arg(shown_address(address), error));
+    emit_waiting();
 }
 
 void Store::failed(const QString &error)
@@ -284,7 +252,7 @@ void Store::set_aside(const QString &error)
 
 void Store::put(const Reading &reading)
 {
-    if (finished)
+    if (finished || refused)
         return;
     pending.append(reading);
     if (pending.size() > limits.spool_rows)
@@ -294,7 +262,7 @@ void Store::put(const Reading &reading)
 
 void Store::put_event(const Event &event)
 {
-    if (finished)
+    if (finished || refused)
         return;
     pending_events.append(event);
     if (pending_events.size() > limits.spool_rows)
@@ -451,7 +419,7 @@ void Store::spool_pending()
 
 void Store::retry()
 {
-    if (finished)
+    if (finished || refused)
         return;
     if (!main_open && !open_main())
         return;
@@ -564,13 +532,11 @@ struct Rollup
     const char *target;
     qint64 bucket_ms;
     // The grouped SELECT of router, bucket start and every aggregate in
-    // target column order but the position; %1 the source, %2 the bucket.
+    // target column order but the position; %1 the source, %2 the bucket,
+    // %3 the weighted mean of the rows' means.
     const char *groups;
     const char *report; // German, %1 the error
 };
-
-// A minute's or hour's mean weights each row by its readings.
-#define VARDEL_WEIGHT "CASE WHEN rx_mean IS NULL THEN 0 ELSE COALESCE(readings, 1) END"
 
 const Rollup rollups[] = {
     {readings_table, minutes_table, 60 * 1000,
@@ -581,14 +547,12 @@ const Rollup rollups[] = {
      QT_TRANSLATE_NOOP("history::Store", "Verlauf: Minutenwerte: %1")},
     {minutes_table, hours_table, 3600 * 1000,
      "SELECT router, (t_ms / %2) * %2 AS b, MIN(rx_min) AS rx_min, "
-     "SUM(rx_mean * " VARDEL_WEIGHT ") / NULLIF(SUM(" VARDEL_WEIGHT "), 0) AS rx_mean, "
+     "%3 AS rx_mean, "
      "MAX(rx_max) AS rx_max, SUM(up_bytes) AS up_bytes, SUM(down_bytes) AS down_bytes, "
      "SUM(readings) AS readings FROM %1 WHERE router = ? AND t_ms >= ? AND t_ms < ? "
      "GROUP BY router, (t_ms / %2) * %2",
      QT_TRANSLATE_NOOP("history::Store", "Verlauf: Stundenwerte: %1")},
 };
-
-#undef VARDEL_WEIGHT
 
 constexpr int rollup_count = int(std::size(rollups));
 // After the roll-ups, one prune step per table, finest first.
@@ -661,7 +625,7 @@ bool Store::roll_up_step(int index, qint64 now_ms)
             .arg(QLatin1String(r.target), names.join(QStringLiteral(", ")),
                  position.arg(QStringLiteral("lat"), source, bucket),
                  position.arg(QStringLiteral("lon"), source, bucket),
-                 QString::fromLatin1(r.groups).arg(source, bucket),
+                 QString::fromLatin1(r.groups).arg(source, bucket, weighted_mean_sql()),
                  updates.join(QStringLiteral(", ")));
     QSqlQuery q(QSqlDatabase::database(connection, false));
     q.prepare(sql);

@@ -59,6 +59,9 @@ public:
     // The database did not answer in time (or a SQLite file is locked by
     // another program) and has not written since. Read from any thread.
     bool unanswered() const { return stalled.load(); }
+    // The store is of a later version, or could not be migrated: it is left
+    // as it is and nothing is written until the next start.
+    bool read_only() const { return refused; }
 
 public slots:
     // Opens the database and starts the hourly retention.
@@ -94,6 +97,7 @@ private:
                      const QList<Event> &events, QSqlError *error);
     qint64 spool_rows(const char *table);
     void failed(const QString &error);
+    void refuse(const QString &error);
     void set_aside(const QString &error);
     void drain_spool();
     void spool_pending();
@@ -115,6 +119,7 @@ private:
     bool spool_open = false;
     // The database failed and has not worked since: one report per streak.
     bool failing = false;
+    bool refused = false;
     // A corrupt SQLite file is set aside once per start; if that does not
     // help, it is a failure like any other.
     bool set_aside_done = false;

@@ -931,6 +931,18 @@ $XDG_CONFIG_HOME/vardel/config.txt (~/.config/vardel/config.txt).
         <source>Schreiben fehlgeschlagen: </source>
         <translation>Writing failed: </translation>
     </message>
+    <message>
+        <source>Der Verlauf stammt von einer neueren Version von Vardel (Schema %1, diese kennt bis %2)</source>
+        <translation>The history comes from a newer version of Vardel (schema %1, this one knows up to %2)</translation>
+    </message>
+    <message>
+        <source>Umstellung auf Schema %1 fehlgeschlagen, die Datenbank bleibt unverändert: %2</source>
+        <translation>Migration to schema %1 failed, the database stays unchanged: %2</translation>
+    </message>
+    <message>
+        <source>Datei %1 kann nicht geschrieben werden: %2</source>
+        <translation>File %1 cannot be written: %2</translation>
+    </message>
 </context>
 <context>
     <name>history::Store</name>
@@ -993,6 +1005,14 @@ $XDG_CONFIG_HOME/vardel/config.txt (~/.config/vardel/config.txt).
     <message>
         <source>%1 ist ein symbolischer Verweis; der Verlauf schreibt nicht hindurch</source>
         <translation>%1 is a symbolic link; the history does not write through it</translation>
+    </message>
+    <message>
+        <source>Verlauf: Datenbank %1 von Schema %2 auf %3 umgestellt</source>
+        <translation>History: database %1 migrated from schema %2 to %3</translation>
+    </message>
+    <message>
+        <source>Verlauf: Datenbank %1: %2. Sie wird nur gelesen, neue Messungen werden nicht gespeichert</source>
+        <translation>History: database %1: %2. It is only read, new readings are not stored</translation>
     </message>
 </context>
 <context>

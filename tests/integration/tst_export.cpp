@@ -72,7 +72,7 @@ bool fill(const QString &file, const QList<Reading> &readings)
     {
         history::DbAddress address;
         address.file = file;
-        QSqlDatabase db = history::open_database(address, connection);
+        QSqlDatabase db = history::open_for_write(address, connection);
         QSqlQuery insert(db);
         ok = db.isOpen()
              && insert.prepare(history::upsert_sql(
@@ -455,7 +455,7 @@ void tst_export::older_ranges_from_minute_and_hour_rows()
         // reading; the ones overlapping finer rows are left out.
         history::DbAddress address;
         address.file = db;
-        QSqlDatabase store = history::open_database(address, QStringLiteral("tst_export_rows"));
+        QSqlDatabase store = history::open_for_write(address, QStringLiteral("tst_export_rows"));
         const auto add = [&](const char *table, qint64 second) {
             QSqlQuery insert(store);
             QVERIFY(insert.prepare(

@@ -24,7 +24,7 @@ bool fill(const QString &file, int count)
     {
         history::DbAddress address;
         address.file = file;
-        QSqlDatabase db = history::open_database(address, connection);
+        QSqlDatabase db = history::open_for_write(address, connection);
         QSqlQuery insert(db);
         ok = insert.prepare(history::upsert_sql(history::Dialect::sqlite, history::readings_table,
                                                 history::reading_columns()));

@@ -42,7 +42,7 @@ public:
     {
         static int serial = 0;
         name = QStringLiteral("test_reader_%1").arg(++serial);
-        db = history::open_database(*history::parse_db_address(address), name, &error);
+        db = history::open_for_write(*history::parse_db_address(address), name, &error);
     }
     ~Reader()
     {

@@ -52,7 +52,7 @@ public:
     {
         DbAddress address;
         address.file = file;
-        db = open_database(address, QStringLiteral("test_fill"));
+        db = open_for_write(address, QStringLiteral("test_fill"));
         QSqlQuery(db).exec(QStringLiteral("BEGIN"));
     }
     ~Store()
@@ -116,7 +116,7 @@ ChartData read(const QString &file, const ChartRequest &request)
 {
     DbAddress address;
     address.file = file;
-    ChartData data = read_chart(open_database(address, QStringLiteral("test_read")), request);
+    ChartData data = read_chart(open_for_write(address, QStringLiteral("test_read")), request);
     close_database(QStringLiteral("test_read"));
     return data;
 }

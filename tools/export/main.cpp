@@ -57,7 +57,7 @@ int main(int argc, char **argv)
                                         "verwenden"));
 
     QString error;
-    const QString connection = QStringLiteral("vardel_export");
+    const QString connection = history::connection_name("export");
     int code = exit_ok;
     {
         QSqlDatabase db = history::open_for_export(args.address, connection, &error);

@@ -1,0 +1,245 @@
+#include "history/migration.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace history {
+
+namespace {
+
+bool exec(QSqlQuery &query, const QString &statement, QString *error)
+{
+    if (query.exec(statement))
+        return true;
+    if (error)
+        *error = query.lastError().text();
+    return false;
+}
+
+bool table_exists(const QSqlDatabase &db, Dialect dialect, const QString &table, bool *exists,
+                  QString *error)
+{
+    QSqlQuery query(db);
+    const bool ok =
+        dialect == Dialect::sqlite
+            ? query.prepare(QStringLiteral(
+                "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"))
+            : query.prepare(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE "
+                                           "schemaname = current_schema() AND tablename = ?"));
+    if (ok)
+        query.addBindValue(table);
+    if (!ok || !query.exec() || !query.next()) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    *exists = query.value(0).toLongLong() > 0;
+    return true;
+}
+
+// --- Version 1 ---------------------------------------------------------------
+// The steps keep the statements of their version as they were: a later
+// version changes the tables in a step of its own.
+
+const char *const v1_reading_columns =
+    "router TEXT NOT NULL, t_ms %1 NOT NULL, rx_level %2, mode TEXT, state TEXT, "
+    "temperature %2, voltage %2, up_bytes %1, down_bytes %1, lat %2, lon %2, "
+    "satellites INTEGER, channel TEXT, PRIMARY KEY (router, t_ms)";
+const char *const v1_minute_columns =
+    "router TEXT NOT NULL, t_ms %1 NOT NULL, rx_min %2, rx_mean %2, rx_max %2, lat %2, "
+    "lon %2, up_bytes %1, down_bytes %1, readings INTEGER, PRIMARY KEY (router, t_ms)";
+
+QString v1_table(Dialect dialect, const QString &name, const char *columns)
+{
+    const bool sqlite = dialect == Dialect::sqlite;
+    return QStringLiteral("CREATE TABLE %1 (%2)%3")
+        .arg(name,
+             QString::fromLatin1(columns).arg(
+                 sqlite ? QStringLiteral("INTEGER") : QStringLiteral("BIGINT"),
+                 sqlite ? QStringLiteral("REAL") : QStringLiteral("DOUBLE PRECISION")),
+             sqlite ? QStringLiteral(" WITHOUT ROWID") : QString());
+}
+
+// The stores before the version was kept: the first lacks the hour rows; in
+// SQLite, those made before the keyed tables hold each row twice (table and
+// key index). Both get the tables of today, every row kept.
+bool to_v1(QSqlDatabase &db, Dialect dialect, QString *error)
+{
+    const QList<std::pair<QString, const char *>> tables = {
+        {QLatin1String(readings_table), v1_reading_columns},
+        {QLatin1String(minutes_table), v1_minute_columns},
+        {QLatin1String(hours_table), v1_minute_columns},
+    };
+    QSqlQuery query(db);
+    for (const auto &[name, columns] : tables) {
+        bool exists = false;
+        if (!table_exists(db, dialect, name, &exists, error))
+            return false;
+        if (!exists) {
+            if (!exec(query, v1_table(dialect, name, columns), error))
+                return false;
+            continue;
+        }
+        if (dialect != Dialect::sqlite)
+            continue;
+        if (!query.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"))) {
+            *error = query.lastError().text();
+            return false;
+        }
+        query.addBindValue(name);
+        if (!query.exec() || !query.next()) {
+            *error = query.lastError().text();
+            return false;
+        }
+        if (query.value(0).toString().contains(QLatin1String("WITHOUT ROWID"), Qt::CaseInsensitive))
+            continue;
+        query.finish();
+        const QString moved = name + QLatin1String("_v1");
+        if (!exec(query, v1_table(dialect, moved, columns), error)
+            || !exec(query, QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(moved, name),
+                     error)
+            || !exec(query, QStringLiteral("DROP TABLE %1").arg(name), error)
+            || !exec(query, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(moved, name), error))
+            return false;
+    }
+    return true;
+}
+
+bool write_version(QSqlDatabase &db, Dialect dialect, int version, QString *error)
+{
+    QSqlQuery query(db);
+    if (dialect == Dialect::sqlite)
+        return exec(query, QStringLiteral("PRAGMA user_version = %1").arg(version), error);
+    return exec(query,
+                QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (version INTEGER NOT NULL)")
+                    .arg(QLatin1String(schema_version_table)),
+                error)
+           && exec(query, QStringLiteral("DELETE FROM %1").arg(QLatin1String(schema_version_table)),
+                   error)
+           && exec(query,
+                   QStringLiteral("INSERT INTO %1 (version) VALUES (%2)")
+                       .arg(QLatin1String(schema_version_table))
+                       .arg(version),
+                   error);
+}
+
+// A store with none of our tables gets today's tables at once.
+bool create_current(QSqlDatabase &db, Dialect dialect, QString *error)
+{
+    QSqlQuery query(db);
+    for (const QString &statement : create_statements(dialect))
+        if (!exec(query, statement, error))
+            return false;
+    return true;
+}
+
+} // namespace
+
+const QList<Migration> &migrations()
+{
+    static const QList<Migration> steps = {
+        {1, to_v1},
+    };
+    return steps;
+}
+
+std::optional<int> read_schema_version(const QSqlDatabase &db, Dialect dialect, QString *error)
+{
+    QSqlQuery query(db);
+    if (dialect == Dialect::sqlite) {
+        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+            if (error)
+                *error = query.lastError().text();
+            return std::nullopt;
+        }
+        return query.value(0).toInt();
+    }
+    bool exists = false;
+    if (!table_exists(db, dialect, QLatin1String(schema_version_table), &exists, error))
+        return std::nullopt;
+    if (!exists)
+        return 0;
+    if (!query.exec(
+            QStringLiteral("SELECT max(version) FROM %1").arg(QLatin1String(schema_version_table)))
+        || !query.next()) {
+        if (error)
+            *error = query.lastError().text();
+        return std::nullopt;
+    }
+    return query.value(0).toInt();
+}
+
+SchemaCheck migrate(QSqlDatabase &db, Dialect dialect)
+{
+    SchemaCheck check;
+    // The usual case costs one read and no lock.
+    const std::optional<int> seen = read_schema_version(db, dialect, &check.error);
+    if (!seen) {
+        check.state = SchemaState::unreadable;
+        return check;
+    }
+    check.found = *seen;
+    if (*seen == schema_version) {
+        check.state = SchemaState::current;
+        return check;
+    }
+    if (*seen > schema_version) {
+        check.state = SchemaState::newer;
+        return check;
+    }
+    QSqlQuery query(db);
+    // Another program may open the same store at the same time: one of them
+    // migrates, the other then finds the new version. SQLite takes its write
+    // lock at once, PostgreSQL a lock of the transaction.
+    const bool began =
+        dialect == Dialect::sqlite
+            ? exec(query, QStringLiteral("BEGIN IMMEDIATE"), &check.error)
+            : exec(query, QStringLiteral("BEGIN"), &check.error)
+                  && exec(query, QStringLiteral("SELECT pg_advisory_xact_lock(7658095)"),
+                          &check.error);
+    if (!began) {
+        if (dialect == Dialect::postgres)
+            query.exec(QStringLiteral("ROLLBACK"));
+        check.state = SchemaState::unreadable;
+        return check;
+    }
+    auto give_up = [&](SchemaState state) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        check.state = state;
+        return check;
+    };
+    const std::optional<int> found = read_schema_version(db, dialect, &check.error);
+    if (!found)
+        return give_up(SchemaState::unreadable);
+    check.found = *found;
+    if (*found >= schema_version) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        check.state = *found == schema_version ? SchemaState::current : SchemaState::newer;
+        return check;
+    }
+    bool fresh = false;
+    if (*found == 0
+        && !table_exists(db, dialect, QLatin1String(readings_table), &fresh, &check.error))
+        return give_up(SchemaState::unreadable);
+    fresh = *found == 0 && !fresh;
+    if (fresh) {
+        if (!create_current(db, dialect, &check.error))
+            return give_up(SchemaState::failed);
+    } else {
+        for (const Migration &step : migrations()) {
+            if (step.to <= *found)
+                continue;
+            if (!step.run(db, dialect, &check.error))
+                return give_up(SchemaState::failed);
+        }
+    }
+    if (!write_version(db, dialect, schema_version, &check.error)
+        || !exec(query, QStringLiteral("COMMIT"), &check.error))
+        return give_up(SchemaState::failed);
+    check.state = fresh ? SchemaState::created : SchemaState::migrated;
+    return check;
+}
+
+} // namespace history

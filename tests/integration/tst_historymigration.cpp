@@ -1,0 +1,542 @@
+// Stores of every earlier form are migrated once, keep every row and export
+// the same readings; a store of a later version and one whose migration
+// fails are left byte for byte as they were. SQLite and a real PostgreSQL.
+#include "history/chartreader.h"
+#include "history/database.h"
+#include "history/migration.h"
+#include "history/store.h"
+#include "pgserver.h"
+#include "testsupport.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using history::Dialect;
+using history::SchemaState;
+
+namespace {
+
+// The tables as the programs before the version made them, quoted from
+// their sources. The first had no hour rows; SQLite tables keyed by
+// themselves (WITHOUT ROWID) came last, and a file made before kept its
+// tables, getting only the hour rows in the new form.
+const QStringList first_form_sqlite = {
+    "CREATE TABLE IF NOT EXISTS readings (router TEXT NOT NULL, t_ms INTEGER NOT NULL, "
+    "rx_level REAL, mode TEXT, state TEXT, temperature REAL, voltage REAL, up_bytes INTEGER, "
+    "down_bytes INTEGER, lat REAL, lon REAL, satellites INTEGER, channel TEXT, "
+    "PRIMARY KEY (router, t_ms))",
+    "CREATE TABLE IF NOT EXISTS minutes (router TEXT NOT NULL, t_ms INTEGER NOT NULL, "
+    "rx_min REAL, rx_mean REAL, rx_max REAL, lat REAL, lon REAL, up_bytes INTEGER, "
+    "down_bytes INTEGER, readings INTEGER, PRIMARY KEY (router, t_ms))",
+    "CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "router TEXT NOT NULL, t_ms INTEGER NOT NULL, kind TEXT NOT NULL, detail TEXT)",
+    "CREATE INDEX IF NOT EXISTS events_router_time ON events (router, t_ms)",
+};
+const QString hours_sqlite =
+    "CREATE TABLE IF NOT EXISTS hours (router TEXT NOT NULL, t_ms INTEGER NOT NULL, "
+    "rx_min REAL, rx_mean REAL, rx_max REAL, lat REAL, lon REAL, up_bytes INTEGER, "
+    "down_bytes INTEGER, readings INTEGER, PRIMARY KEY (router, t_ms))";
+const QStringList first_form_postgres = {
+    "CREATE TABLE IF NOT EXISTS readings (router TEXT NOT NULL, t_ms BIGINT NOT NULL, "
+    "rx_level DOUBLE PRECISION, mode TEXT, state TEXT, temperature DOUBLE PRECISION, "
+    "voltage DOUBLE PRECISION, up_bytes BIGINT, down_bytes BIGINT, lat DOUBLE PRECISION, "
+    "lon DOUBLE PRECISION, satellites INTEGER, channel TEXT, PRIMARY KEY (router, t_ms))",
+    "CREATE TABLE IF NOT EXISTS minutes (router TEXT NOT NULL, t_ms BIGINT NOT NULL, "
+    "rx_min DOUBLE PRECISION, rx_mean DOUBLE PRECISION, rx_max DOUBLE PRECISION, "
+    "lat DOUBLE PRECISION, lon DOUBLE PRECISION, up_bytes BIGINT, down_bytes BIGINT, "
+    "readings INTEGER, PRIMARY KEY (router, t_ms))",
+    "CREATE TABLE IF NOT EXISTS events (id BIGSERIAL PRIMARY KEY, router TEXT NOT NULL, "
+    "t_ms BIGINT NOT NULL, kind TEXT NOT NULL, detail TEXT)",
+    "CREATE INDEX IF NOT EXISTS events_router_time ON events (router, t_ms)",
+};
+const QString hours_postgres =
+    "CREATE TABLE IF NOT EXISTS hours (router TEXT NOT NULL, t_ms BIGINT NOT NULL, "
+    "rx_min DOUBLE PRECISION, rx_mean DOUBLE PRECISION, rx_max DOUBLE PRECISION, "
+    "lat DOUBLE PRECISION, lon DOUBLE PRECISION, up_bytes BIGINT, down_bytes BIGINT, "
+    "readings INTEGER, PRIMARY KEY (router, t_ms))";
+
+QString hours_keyed_sqlite()
+{
+    return hours_sqlite + QStringLiteral(" WITHOUT ROWID");
+}
+
+const QStringList tables = {"readings", "minutes", "hours", "events"};
+
+const QString exporter = QStringLiteral(VARDEL_BIN_DIR "/vardel-export");
+
+// A connection of the test's own, without any of the store's set-up.
+class Raw
+{
+public:
+    explicit Raw(const history::DbAddress &address)
+    {
+        static int serial = 0;
+        name = QStringLiteral("raw_%1").arg(++serial);
+        const bool sqlite = address.dialect == Dialect::sqlite;
+        db = QSqlDatabase::addDatabase(sqlite ? "QSQLITE" : "QPSQL", name);
+        if (sqlite) {
+            db.setDatabaseName(address.file);
+        } else {
+            db.setHostName(address.host);
+            db.setPort(address.port);
+            db.setUserName(address.user);
+            db.setPassword(address.password);
+            db.setDatabaseName(address.dbname);
+            db.setConnectOptions("options='-cclient_min_messages=warning'");
+        }
+        db.open();
+    }
+    ~Raw()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    bool exec(const QString &sql)
+    {
+        QSqlQuery q(db);
+        if (q.exec(sql))
+            return true;
+        qWarning() << sql << q.lastError().text();
+        return false;
+    }
+    QList<QStringList> rows(const QString &sql)
+    {
+        QList<QStringList> out;
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            qWarning() << sql << q.lastError().text();
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+            out << row;
+        }
+        return out;
+    }
+    QString value(const QString &sql)
+    {
+        const QList<QStringList> r = rows(sql);
+        return r.isEmpty() ? QString() : r.first().value(0);
+    }
+    QSqlDatabase db;
+
+private:
+    QString name;
+};
+
+// Every row of every table of `from` into the same table of `to`, where
+// `to` has it (the first form has no hour rows, nor does today's file).
+bool copy_rows(Raw &from, Raw &to)
+{
+    const QStringList present = to.db.tables();
+    for (const QString &table : tables) {
+        if (!present.contains(table)) {
+            if (from.value("SELECT COUNT(*) FROM " + table) != "0")
+                return false;
+            continue;
+        }
+        QSqlQuery select(from.db);
+        if (!select.exec("SELECT * FROM " + table))
+            return false;
+        const int n = select.record().count();
+        QStringList marks;
+        for (int i = 0; i < n; ++i)
+            marks << "?";
+        QSqlQuery insert(to.db);
+        if (!insert.prepare(
+                QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, marks.join(", "))))
+            return false;
+        while (select.next()) {
+            for (int i = 0; i < n; ++i)
+                insert.bindValue(i, select.value(i));
+            if (!insert.exec()) {
+                qWarning() << insert.lastError().text();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The shape of the store: columns with type, NOT NULL and key, the indexes,
+// and in SQLite which tables are keyed by themselves.
+QStringList shape(Raw &db, Dialect dialect)
+{
+    QStringList out;
+    const QString sql =
+        dialect == Dialect::sqlite
+            ? "SELECT m.name, p.name, p.type, p.\"notnull\", p.pk FROM sqlite_master m "
+              "JOIN pragma_table_info(m.name) p WHERE m.type = 'table' "
+              "AND m.name NOT LIKE 'sqlite_%' ORDER BY m.name, p.cid"
+            : "SELECT table_name, column_name, data_type, is_nullable FROM "
+              "information_schema.columns WHERE table_schema = current_schema() "
+              "ORDER BY table_name, ordinal_position";
+    for (const QStringList &row : db.rows(sql))
+        out << row.join(' ');
+    const QString more =
+        dialect == Dialect::sqlite
+            ? "SELECT 'table', name, wr FROM pragma_table_list WHERE schema = 'main' "
+              "AND name NOT LIKE 'sqlite_%' UNION ALL SELECT 'index', name, tbl_name "
+              "FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY 1, 2"
+            : "SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema() "
+              "ORDER BY 1";
+    for (const QStringList &row : db.rows(more))
+        out << row.join(' ');
+    return out;
+}
+
+// Rows per table; a table the store lacks has none.
+QStringList counts(Raw &db)
+{
+    const QStringList present = db.db.tables();
+    QStringList out;
+    for (const QString &table : tables)
+        out << table + ' '
+                   + (present.contains(table) ? db.value("SELECT COUNT(*) FROM " + table)
+                                              : QStringLiteral("0"));
+    return out;
+}
+
+QByteArray file_sum(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+// The CSV of the whole store, written by the command line tool.
+QByteArray export_csv(const QString &db, const QString &dir, QString *said)
+{
+    const QString out = dir + "/export.csv";
+    QFile::remove(out);
+    QProcess process;
+    process.setWorkingDirectory(dir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
+    process.setProcessEnvironment(env);
+    process.start(exporter, {"--format", "csv", "--db", db, "-o", out});
+    if (!process.waitForFinished(60000))
+        return {};
+    *said = QString::fromUtf8(process.readAllStandardError());
+    QFile file(out);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray expected_csv()
+{
+    QFile file(test_data("history_v0.csv"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The schema check of one open for writing; the connection is closed again.
+history::SchemaCheck open_once(const history::DbAddress &address, QString *error = nullptr)
+{
+    static int serial = 0;
+    const QString name = QStringLiteral("open_once_%1").arg(++serial);
+    history::SchemaCheck check;
+    {
+        history::open_for_write(address, name, error, {}, nullptr, &check);
+    }
+    history::close_database(name);
+    return check;
+}
+
+} // namespace
+
+class tst_historymigration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void earlier_forms_data();
+    void earlier_forms();
+    void left_alone_data();
+    void left_alone();
+    void reader_before_tables();
+
+private:
+    // Empty the store and build the case's form, rows from today's file.
+    bool build_form(const history::DbAddress &address, const QStringList &ddl, bool rows);
+    history::DbAddress sqlite_store(const QString &name) const;
+    bool postgres_ready();
+
+    QTemporaryDir dir;
+    std::unique_ptr<PgServer> server;
+    QString server_failure;
+    // What a store created empty by this program looks like.
+    QStringList fresh_shape[2];
+};
+
+void tst_historymigration::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::exists(exporter));
+    QVERIFY(!expected_csv().isEmpty());
+    // One server for every PostgreSQL case: each empties its tables first.
+    if (PgServer::missing().isEmpty()) {
+        server = std::make_unique<PgServer>();
+        if (!server->init_and_start(QStringLiteral("geheim")))
+            server_failure = server->error();
+    } else {
+        server_failure = PgServer::missing();
+    }
+    const history::DbAddress fresh = sqlite_store("fresh.sqlite");
+    QCOMPARE(open_once(fresh).state, SchemaState::created);
+    {
+        Raw raw(fresh);
+        fresh_shape[0] = shape(raw, Dialect::sqlite);
+        QCOMPARE(raw.value("PRAGMA user_version").toInt(), history::schema_version);
+    }
+    QVERIFY(fresh_shape[0].contains("table readings 1"));
+    if (server_failure.isEmpty()) {
+        const history::DbAddress pg = *history::parse_db_address(server->address());
+        QVERIFY(build_form(pg, {}, false));
+        QCOMPARE(open_once(pg).state, SchemaState::created);
+        Raw raw(pg);
+        fresh_shape[1] = shape(raw, Dialect::postgres);
+        QVERIFY(fresh_shape[1].contains("hours t_ms bigint NO"));
+    }
+}
+
+void tst_historymigration::cleanupTestCase()
+{
+    server.reset();
+}
+
+history::DbAddress tst_historymigration::sqlite_store(const QString &name) const
+{
+    history::DbAddress address;
+    address.file = dir.filePath(name);
+    return address;
+}
+
+bool tst_historymigration::postgres_ready()
+{
+    return server_failure.isEmpty();
+}
+
+bool tst_historymigration::build_form(const history::DbAddress &address, const QStringList &ddl,
+                                      bool rows)
+{
+    Raw to(address);
+    if (!to.db.isOpen())
+        return false;
+    if (address.dialect == Dialect::postgres
+        && !to.exec("DROP TABLE IF EXISTS readings, minutes, hours, events, schema_version "
+                    "CASCADE"))
+        return false;
+    for (const QString &statement : ddl)
+        if (!to.exec(statement))
+            return false;
+    if (!rows)
+        return true;
+    // Today's file is copied for reading: a reader of a WAL file leaves
+    // its side files beside it.
+    const QString source = dir.filePath("source.sqlite");
+    QFile::remove(source);
+    if (!QFile::copy(test_data("history_v0.sqlite"), source))
+        return false;
+    history::DbAddress from_address;
+    from_address.file = source;
+    Raw from(from_address);
+    return copy_rows(from, to);
+}
+
+void tst_historymigration::earlier_forms_data()
+{
+    QTest::addColumn<bool>("postgres");
+    // Empty: today's file as it is.
+    QTest::addColumn<QStringList>("ddl");
+
+    QTest::newRow("sqlite, file made by the last program before the version")
+        << false << QStringList();
+    QTest::newRow("sqlite, first form") << false << first_form_sqlite;
+    QTest::newRow("sqlite, with hour rows")
+        << false << (first_form_sqlite + QStringList{hours_sqlite});
+    QTest::newRow("sqlite, first form, hour rows added later")
+        << false << (first_form_sqlite + QStringList{hours_keyed_sqlite()});
+    QTest::newRow("postgres, first form") << true << first_form_postgres;
+    QTest::newRow("postgres, with hour rows (the last form before the version)")
+        << true << (first_form_postgres + QStringList{hours_postgres});
+}
+
+void tst_historymigration::earlier_forms()
+{
+    QFETCH(bool, postgres);
+    QFETCH(QStringList, ddl);
+    if (postgres && !postgres_ready())
+        QSKIP(qPrintable(server_failure));
+    const Dialect dialect = postgres ? Dialect::postgres : Dialect::sqlite;
+    history::DbAddress address =
+        postgres ? *history::parse_db_address(server->address()) : sqlite_store("store.sqlite");
+    if (postgres) {
+        QVERIFY(build_form(address, ddl, true));
+    } else {
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(address.file + suffix);
+        if (ddl.isEmpty())
+            QVERIFY(QFile::copy(test_data("history_v0.sqlite"), address.file));
+        else
+            QVERIFY(build_form(address, ddl, true));
+    }
+    QStringList before;
+    {
+        Raw raw(address);
+        before = counts(raw);
+    }
+    QVERIFY(before.contains("readings 67"));
+
+    QString error;
+    history::SchemaCheck check = open_once(address, &error);
+    QCOMPARE(check.state, SchemaState::migrated);
+    QCOMPARE(check.found, 0);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    {
+        Raw raw(address);
+        QCOMPARE(counts(raw), before);
+        QCOMPARE(shape(raw, dialect), fresh_shape[postgres ? 1 : 0]);
+        QCOMPARE(postgres ? raw.value("SELECT version FROM schema_version")
+                          : raw.value("PRAGMA user_version"),
+                 QString::number(history::schema_version));
+    }
+    // Once only.
+    check = open_once(address);
+    QCOMPARE(check.state, SchemaState::current);
+    QCOMPARE(check.found, history::schema_version);
+
+    QString said;
+    const QString db = postgres ? server->address() : address.file;
+    QCOMPARE(export_csv(db, dir.path(), &said), expected_csv());
+
+    // The store writes into the migrated tables as into new ones.
+    history::Store store(address, "wagen", 7, dir.filePath("spool.sqlite"));
+    QSignalSpy written(&store, &history::Store::written);
+    QSignalSpy reports(&store, &history::Store::report);
+    store.start();
+    history::Reading reading;
+    reading.router = "wagen";
+    reading.t_ms = 1797179800000;
+    reading.rx_level = -70;
+    store.put(reading);
+    QVERIFY(written.wait(10000));
+    QVERIFY2(reports.isEmpty(), qPrintable(reports.value(0).value(0).toString()));
+}
+
+void tst_historymigration::left_alone_data()
+{
+    QTest::addColumn<bool>("postgres");
+    // Statements after today's rows are in; the store must not be changed.
+    QTest::addColumn<QStringList>("spoil");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("sqlite, later version")
+        << false << QStringList{"PRAGMA user_version = 7"} << "neueren Version";
+    QTest::newRow("sqlite, migration fails on a view of the user's")
+        << false << QStringList{"CREATE VIEW my_view AS SELECT router, t_ms FROM readings"}
+        << "Umstellung auf Schema 1 fehlgeschlagen";
+    QTest::newRow("postgres, later version")
+        << true
+        << QStringList{"CREATE TABLE schema_version (version INTEGER NOT NULL)",
+                       "INSERT INTO schema_version VALUES (7)"}
+        << "neueren Version";
+}
+
+void tst_historymigration::left_alone()
+{
+    QFETCH(bool, postgres);
+    QFETCH(QStringList, spoil);
+    QFETCH(QString, said);
+    if (postgres && !postgres_ready())
+        QSKIP(qPrintable(server_failure));
+    const Dialect dialect = postgres ? Dialect::postgres : Dialect::sqlite;
+    const history::DbAddress address =
+        postgres ? *history::parse_db_address(server->address()) : sqlite_store("alone.sqlite");
+    if (!postgres)
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(address.file + suffix);
+    // The form with hour rows: every table there for the readers, and in
+    // SQLite tables for a migration to rebuild.
+    QVERIFY(build_form(address,
+                       postgres ? first_form_postgres + QStringList{hours_postgres}
+                                : first_form_sqlite + QStringList{hours_sqlite},
+                       true));
+    QStringList before;
+    {
+        Raw raw(address);
+        for (const QString &statement : spoil)
+            QVERIFY(raw.exec(statement));
+        before = counts(raw) + shape(raw, dialect);
+    }
+    const QByteArray sum = postgres ? QByteArray() : file_sum(address.file);
+
+    history::Store store(address, "wagen", 7, dir.filePath("alone_spool.sqlite"));
+    QSignalSpy reports(&store, &history::Store::report);
+    QSignalSpy written(&store, &history::Store::written);
+    QSignalSpy waiting(&store, &history::Store::waiting_changed);
+    store.start();
+    QCOMPARE(reports.size(), 1);
+    const QString report = reports.first().first().toString();
+    QVERIFY2(report.contains(said) && report.contains("nur gelesen"), qPrintable(report));
+    QVERIFY(store.read_only());
+    // Readings are not kept for later, and trying again neither writes nor
+    // says it again.
+    history::Reading reading;
+    reading.router = "wagen";
+    reading.t_ms = 1797179800000;
+    reading.rx_level = -70;
+    store.put(reading);
+    store.retry();
+    store.flush();
+    store.maintain();
+    QCOMPARE(store.waiting(), 0);
+    QCOMPARE(written.size(), 0);
+    QCOMPARE(reports.size(), 1);
+    store.finish();
+
+    // The Verlauf and the export still read it.
+    QString stderr_text;
+    const QString db = postgres ? server->address() : address.file;
+    QCOMPARE(export_csv(db, dir.path(), &stderr_text), expected_csv());
+
+    Raw raw(address);
+    QCOMPARE(counts(raw) + shape(raw, dialect), before);
+    if (!postgres) {
+        raw.db.close();
+        QCOMPARE(file_sum(address.file), sum);
+    }
+}
+
+// The Verlauf reads without creating anything: before the store has made
+// its tables on the server, the history is still empty, not broken, and the
+// store then finds an empty database to set up.
+void tst_historymigration::reader_before_tables()
+{
+    if (!postgres_ready())
+        QSKIP(qPrintable(server_failure));
+    const history::DbAddress address = *history::parse_db_address(server->address());
+    QVERIFY(build_form(address, {}, false));
+    history::ChartReader reader(server->address());
+    QSignalSpy unavailable(&reader, &history::ChartReader::unavailable);
+    QSignalSpy fetched(&reader, &history::ChartReader::fetched);
+    reader.fetch(history::ChartRequest{});
+    QCOMPARE(unavailable.size(), 1);
+    QCOMPARE(unavailable.first().at(1).toBool(), true);
+    QCOMPARE(fetched.size(), 0);
+    QCOMPARE(open_once(address).state, SchemaState::created);
+}
+
+QTEST_GUILESS_MAIN(tst_historymigration)
+#include "tst_historymigration.moc"
