@@ -62,9 +62,19 @@ template <typename T> bool same_int(const std::optional<T> &put, const QVariant 
     return put ? !stored.isNull() && stored.toLongLong() == *put : stored.isNull();
 }
 
+// SQLite keeps text as UTF-8 and turns the noncharacters U+FFFE and U+FFFF,
+// which a router's bytes may decode to, into U+FFFD: no loss worth keeping.
+QString as_stored(QString text)
+{
+    for (QChar &c : text)
+        if (c.unicode() == 0xfffe || c.unicode() == 0xffff)
+            c = QChar(QChar::ReplacementCharacter);
+    return text;
+}
+
 bool same_text(const QString &put, const QVariant &stored)
 {
-    return put.isEmpty() ? stored.isNull() : stored.toString() == put;
+    return put.isEmpty() ? stored.isNull() : stored.toString() == as_stored(put);
 }
 
 } // namespace
@@ -103,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         const history::Reading r = reading_of(in);
         store->put(r);
-        last.insert({r.router, r.t_ms}, r);
+        last.insert({as_stored(r.router), r.t_ms}, r);
         ++put;
     }
     const qint64 before = store->written_rows();
