@@ -140,13 +140,7 @@ HistoryWindow::HistoryWindow(const HistorySource &source_, QWidget *parent)
         const qint64 t_ms = time_at(hover_pos.x());
         const qint64 max_ms = std::max<qint64>(2 * width, 5000);
         const quint64 serial = ++hover_serial;
-        history::ChartReader *target = reader;
-        QMetaObject::invokeMethod(
-            reader,
-            [target, router = router, t_ms, max_ms, serial] {
-                target->find(router, t_ms, max_ms, serial);
-            },
-            Qt::QueuedConnection);
+        reader_thread->call(&history::ChartReader::find, router, t_ms, max_ms, serial);
     });
 
     if (!source.enabled) {
@@ -163,12 +157,10 @@ HistoryWindow::~HistoryWindow()
         // The reader finishes its one query and goes; nothing queued runs.
         // A query that a silent server holds is cut: closing never waits
         // more than 3 s.
-        reader_thread->quit();
-        if (!reader_thread->wait(2500)) {
-            history::cut_calls(reader);
-            if (!reader_thread->wait(400))
-                reader_thread->setParent(nullptr); // left to end by itself
-        }
+        history::ChartReader *target = reader;
+        if (!reader_thread->stop(
+                nullptr, 2500, [target] { history::cut_calls(target); }, 400))
+            (void)reader_thread.release(); // left to end by itself
     }
 }
 
@@ -301,10 +293,9 @@ void HistoryWindow::build_charts()
 
 void HistoryWindow::build_reader()
 {
-    reader_thread = new QThread(this);
-    reader = new history::ChartReader(source.address);
-    reader->moveToThread(reader_thread);
-    connect(reader_thread, &QThread::finished, reader, &QObject::deleteLater);
+    reader_thread = std::make_unique<WorkerThread<history::ChartReader>>(
+        QStringLiteral("chart reader"), source.address);
+    reader = reader_thread->worker();
     connect(reader, &history::ChartReader::fetched, this, &HistoryWindow::take);
     connect(reader, &history::ChartReader::found, this, &HistoryWindow::show_found);
     connect(reader, &history::ChartReader::unavailable, this,
@@ -318,7 +309,6 @@ void HistoryWindow::build_reader()
                     request_view(pending_routers);
                 }
             });
-    reader_thread->start();
 }
 
 void HistoryWindow::set_demo_note(bool demo)
@@ -439,9 +429,7 @@ void HistoryWindow::request_view(bool with_routers)
 void HistoryWindow::send(const history::ChartRequest &request)
 {
     in_flight = true;
-    history::ChartReader *target = reader;
-    QMetaObject::invokeMethod(
-        reader, [target, request] { target->fetch(request); }, Qt::QueuedConnection);
+    reader_thread->call(&history::ChartReader::fetch, request);
 }
 
 void HistoryWindow::take(const history::ChartData &data)

@@ -6,12 +6,14 @@
 
 #include "decode/bands.h"
 #include "history/chartreader.h"
+#include "thread/workerthread.h"
 
 #include <QList>
 #include <QPointF>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -121,7 +123,7 @@ private:
     HistorySource source;
     QString router;
 
-    QThread *reader_thread = nullptr;
+    std::unique_ptr<WorkerThread<history::ChartReader>> reader_thread;
     history::ChartReader *reader = nullptr;
     quint64 serial = 0;
     bool in_flight = false;

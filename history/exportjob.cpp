@@ -1,6 +1,7 @@
 #include "history/exportjob.h"
 
 #include "history/deadline.h"
+#include "thread/workerthread.h"
 
 #include <QFileDevice>
 #include <QThread>
@@ -49,10 +50,9 @@ ExportJob::~ExportJob()
     if (!thread)
         return;
     shared->cancel = true;
-    if (thread->wait(quit_ms - 500))
-        return;
-    cut_calls(&shared->cancel);
-    if (thread->wait(400))
+    std::atomic<bool> *cancel = &shared->cancel;
+    if (stop_thread(
+            thread, quit_ms - 500, [cancel] { cut_calls(cancel); }, 400))
         return;
     // Left to end by itself; it only touches what it shares.
     thread->disconnect(this);

@@ -736,49 +736,42 @@ StoreThread::StoreThread(const DbAddress &address, const QString &router, int da
 {
     qRegisterMetaType<Reading>();
     qRegisterMetaType<Event>();
-    thread = new QThread(this);
-    thread->setObjectName(QStringLiteral("history store"));
-    worker = new Store(address, router, days, spool_file, limits);
-    worker->moveToThread(thread);
+    holder = std::make_unique<WorkerThread<Store>>(QStringLiteral("history store"), address, router,
+                                                   days, spool_file, limits);
+    worker = holder->worker();
     connect(worker, &Store::written, this, &StoreThread::written);
     connect(worker, &Store::report, this, &StoreThread::report);
     connect(worker, &Store::waiting_changed, this, &StoreThread::waiting_changed);
-    thread->start();
-    QMetaObject::invokeMethod(worker, &Store::start, Qt::QueuedConnection);
+    holder->call(&Store::start);
 }
 
 StoreThread::~StoreThread()
 {
-    // The store writes what waits and ends the loop; it is deleted here
-    // once its thread has ended, which leaves no timer or connection behind.
-    // A call into a database that does not answer is cut in time for the
-    // store to spool its rows and close within quit_ms.
+    // The store writes what waits and ends the loop; it is deleted once its
+    // thread has ended, which leaves no timer or connection behind. A call
+    // into a database that does not answer is cut in time for the store to
+    // spool its rows and close within quit_ms.
     shorten_calls(worker, quit_ms / 2);
-    QMetaObject::invokeMethod(worker, &Store::finish, Qt::QueuedConnection);
-    if (!thread->wait(quit_ms - 500)) {
-        cut_calls(worker);
-        if (!thread->wait(400)) {
-            // Still inside a call that nothing can cut: left to the end of
-            // the process rather than waited for.
-            worker->disconnect(this);
-            thread->setParent(nullptr);
-            return;
-        }
+    Store *store = worker;
+    if (holder->stop(
+            &Store::finish, quit_ms - 500, [store] { cut_calls(store); }, 400)) {
+        forget_calls(store);
+        return;
     }
-    forget_calls(worker);
-    delete worker;
+    // Still inside a call that nothing can cut: left to the end of the
+    // process rather than waited for.
+    store->disconnect(this);
+    (void)holder.release();
 }
 
 void StoreThread::put(const Reading &reading)
 {
-    QMetaObject::invokeMethod(
-        worker, [w = worker, reading] { w->put(reading); }, Qt::QueuedConnection);
+    holder->call(&Store::put, reading);
 }
 
 void StoreThread::put_event(const Event &event)
 {
-    QMetaObject::invokeMethod(
-        worker, [w = worker, event] { w->put_event(event); }, Qt::QueuedConnection);
+    holder->call(&Store::put_event, event);
 }
 
 QString spool_file_for(const QString &history_file)

@@ -6,6 +6,7 @@
 #include "history/collector.h"
 #include "history/database.h"
 #include "history/schema.h"
+#include "thread/workerthread.h"
 
 #include <QList>
 #include <QObject>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QSqlError;
@@ -175,7 +177,7 @@ signals:
     void waiting_changed(int readings);
 
 private:
-    QThread *thread = nullptr;
+    std::unique_ptr<WorkerThread<Store>> holder;
     Store *worker = nullptr;
 };
 

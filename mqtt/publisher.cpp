@@ -299,45 +299,32 @@ Publisher::Publisher(const MqttAddress &address, const QString &password, const 
     : QObject(parent)
     , where(address)
 {
-    thread = new QThread(this);
-    thread->setObjectName(QStringLiteral("mqtt"));
-    worker = new PublisherWorker(*this, address, password, router);
-    worker->moveToThread(thread);
-    thread->start();
-    QMetaObject::invokeMethod(
-        worker, [w = worker] { w->start(); }, Qt::QueuedConnection);
+    holder = std::make_unique<WorkerThread<PublisherWorker>>(QStringLiteral("mqtt"), *this, address,
+                                                             password, router);
+    holder->call(&PublisherWorker::start);
 }
 
 Publisher::~Publisher()
 {
-    QMetaObject::invokeMethod(
-        worker, [w = worker] { w->finish(); }, Qt::QueuedConnection);
-    if (!thread->wait(quit_ms)) {
-        // Left to the end of the process rather than waited for.
-        thread->setParent(nullptr);
-        return;
-    }
-    delete worker;
+    // Nothing in the worker waits on the network; a thread that still does
+    // not end is left to the end of the process rather than waited for.
+    if (!holder->stop(&PublisherWorker::finish, quit_ms))
+        (void)holder.release();
 }
 
 void Publisher::publish_state(const QString &router, const QByteArray &json)
 {
-    QMetaObject::invokeMethod(
-        worker, [w = worker, t = topic(where, router, "state"), json] { w->state(t, json); },
-        Qt::QueuedConnection);
+    holder->call(&PublisherWorker::state, topic(where, router, "state"), json);
 }
 
 void Publisher::publish_event(const QString &router, const QByteArray &json)
 {
-    QMetaObject::invokeMethod(
-        worker, [w = worker, t = topic(where, router, "event"), json] { w->event(t, json); },
-        Qt::QueuedConnection);
+    holder->call(&PublisherWorker::event, topic(where, router, "event"), json);
 }
 
 void Publisher::set_retained(const QList<Retained> &messages)
 {
-    QMetaObject::invokeMethod(
-        worker, [w = worker, messages] { w->set_retained(messages); }, Qt::QueuedConnection);
+    holder->call(&PublisherWorker::set_retained, messages);
 }
 
 } // namespace mqtt

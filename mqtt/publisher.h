@@ -6,15 +6,15 @@
 #pragma once
 
 #include "mqtt/mqttaddress.h"
+#include "thread/workerthread.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <utility>
-
-class QThread;
 
 namespace mqtt {
 
@@ -57,8 +57,7 @@ signals:
 
 private:
     MqttAddress where;
-    QThread *thread = nullptr;
-    PublisherWorker *worker = nullptr;
+    std::unique_ptr<WorkerThread<PublisherWorker>> holder;
 };
 
 } // namespace mqtt

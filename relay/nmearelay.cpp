@@ -175,25 +175,17 @@ NmeaRelay::NmeaRelay(const std::optional<Endpoint> &listen, const QList<Endpoint
                      QObject *parent)
     : QObject(parent)
 {
-    thread = new QThread(this);
-    thread->setObjectName(QStringLiteral("relay"));
-    worker = new RelayWorker(*this, listen, targets);
-    worker->moveToThread(thread);
-    thread->start();
-    QMetaObject::invokeMethod(
-        worker, [w = worker] { w->start(); }, Qt::QueuedConnection);
+    holder = std::make_unique<WorkerThread<RelayWorker>>(QStringLiteral("relay"), *this, listen,
+                                                         targets);
+    holder->call(&RelayWorker::start);
 }
 
 NmeaRelay::~NmeaRelay()
 {
-    QMetaObject::invokeMethod(
-        worker, [w = worker] { w->finish(); }, Qt::QueuedConnection);
-    if (!thread->wait(quit_ms)) {
-        // Sockets never block; left to the end of the process rather than waited for.
-        thread->setParent(nullptr);
-        return;
-    }
-    delete worker;
+    // Sockets never block; a thread that still does not end is left to the
+    // end of the process rather than waited for.
+    if (!holder->stop(&RelayWorker::finish, quit_ms))
+        (void)holder.release();
 }
 
 void NmeaRelay::post(QByteArrayView sentence)
@@ -209,8 +201,7 @@ void NmeaRelay::post(QByteArrayView sentence)
         return;
     flush_queued = true;
     lock.unlock();
-    QMetaObject::invokeMethod(
-        worker, [w = worker] { w->flush(); }, Qt::QueuedConnection);
+    holder->call(&RelayWorker::flush);
 }
 
 void NmeaRelay::take(QByteArray *out)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "relay/relayaddress.h"
+#include "thread/workerthread.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,9 +15,8 @@
 #include <QObject>
 
 #include <atomic>
+#include <memory>
 #include <optional>
-
-class QThread;
 
 namespace relay {
 
@@ -54,8 +54,7 @@ signals:
 private:
     void take(QByteArray *out);
 
-    QThread *thread = nullptr;
-    RelayWorker *worker = nullptr;
+    std::unique_ptr<WorkerThread<RelayWorker>> holder;
     QMutex mutex;
     QByteArray pending;
     // A flush is on its way to the relay's thread: further sentences ride along.
