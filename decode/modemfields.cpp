@@ -78,7 +78,8 @@ TrafficDiff traffic_diff(qint64 up_old, qint64 down_old, qint64 up_new, qint64 d
 {
     if (up_old == 0 && down_old == 0)
         return {0, 0};
-    TrafficDiff diff{up_new - up_old, down_new - down_old};
+    // Totals are the router's and untrusted: a difference saturates.
+    TrafficDiff diff{saturating_sub(up_new, up_old), saturating_sub(down_new, down_old)};
     if (diff.up < 0 && diff.down < 0)
         diff = {0, 0};
     return diff;

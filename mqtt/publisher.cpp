@@ -95,7 +95,7 @@ public:
         send();
     }
 
-    void event(const QByteArray &router_topic, const QByteArray &json)
+    void add_event(const QByteArray &router_topic, const QByteArray &json)
     {
         if (events.size() >= size_t(Publisher::max_events)) {
             events.pop_front();
@@ -319,7 +319,7 @@ void Publisher::publish_state(const QString &router, const QByteArray &json)
 
 void Publisher::publish_event(const QString &router, const QByteArray &json)
 {
-    holder->call(&PublisherWorker::event, topic(where, router, "event"), json);
+    holder->call(&PublisherWorker::add_event, topic(where, router, "event"), json);
 }
 
 void Publisher::set_retained(const QList<Retained> &messages)

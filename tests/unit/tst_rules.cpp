@@ -121,6 +121,9 @@ void tst_rules::sentence_data()
     row("bad upload keeps download", "$GPTXT,INTT,ppp0,x,500", "fresh traffic=bad 0/200 0/0", 100,
         200);
     row("bad download", "$GPTXT,INTT,ppp0,300,-5", "fresh traffic=bad 300/0 0/0", 100, 200);
+    // Totals near the 64-bit limit: the difference saturates.
+    row("difference saturates", "$GPTXT,INTT,ppp0,9223372036854775807,0",
+        "fresh traffic=ok 9223372036854775807/0 9223372036854775807/-5", -1, 5);
     // Dead reckoning
     row("report line", "$GPTXT,EKF,EKF converged*11", "fresh dr=EKF converged");
     row("block start", "$GPTXT,EKF,Sensor Data: 3 sources",
