@@ -111,26 +111,33 @@ double core_pass(const QList<QByteArray> &chunks, quint64 *changed)
 
 } // namespace
 
-QByteArray assembly_input(const BenchOptions &options)
+bool decode_input(const BenchOptions &options, DecodeInput *out)
 {
-    if (options.input.isEmpty())
-        return build_input_mix(QStringLiteral(VARDEL_TEST_DATA_DIR), options.mix_lines);
-    QFile file(options.input);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (options.input.isEmpty()) {
+        out->whole = build_input_mix(QStringLiteral(VARDEL_TEST_DATA_DIR), options.mix_lines);
+    } else {
+        QFile file(options.input);
+        if (file.open(QIODevice::ReadOnly))
+            out->whole = file.readAll();
+    }
+    out->lines = count_lines(out->whole);
+    if (out->lines == 0) {
+        note(QStringLiteral("no input lines"));
+        return false;
+    }
+    for (qsizetype at = 0; at < out->whole.size(); at += 4096)
+        out->chunks.append(out->whole.mid(at, 4096));
+    return true;
 }
 
 bool decode_core_rate(const BenchOptions &options)
 {
-    const QByteArray input = assembly_input(options);
-    const qsizetype lines = count_lines(input);
-    if (lines == 0) {
-        note(QStringLiteral("no input lines"));
+    DecodeInput in;
+    if (!decode_input(options, &in))
         return false;
-    }
-    // The same 4 KiB chunks as the window's figure.
-    QList<QByteArray> chunks;
-    for (qsizetype at = 0; at < input.size(); at += 4096)
-        chunks.append(input.mid(at, 4096));
+    const QByteArray &input = in.whole;
+    const QList<QByteArray> &chunks = in.chunks;
+    const qsizetype lines = in.lines;
 
     double checksum = 0;
     quint64 changed = 0;

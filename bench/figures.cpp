@@ -38,15 +38,11 @@ namespace {
 // the store's thread).
 bool assembly_decode_rate(const BenchOptions &options, bool history)
 {
-    const QByteArray input = assembly_input(options);
-    const qsizetype lines = count_lines(input);
-    if (lines == 0) {
-        note(QStringLiteral("no input lines"));
+    DecodeInput in;
+    if (!decode_input(options, &in))
         return false;
-    }
-    QList<QByteArray> chunks;
-    for (qsizetype at = 0; at < input.size(); at += 4096)
-        chunks.append(input.mid(at, 4096));
+    QList<QByteArray> &chunks = in.chunks;
+    const qsizetype lines = in.lines;
 
     Window w;
     if (!w.open(history ? "history = yes\n" : "history = no\n"))
