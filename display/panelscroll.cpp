@@ -46,6 +46,11 @@ void PanelScroll::follow_panels()
         widget()->layout()->invalidate();
         widget()->layout()->activate();
     }
+    show_if_any();
+}
+
+void PanelScroll::show_if_any()
+{
     const bool any = widget() && widget()->sizeHint().height() > 0;
     if (isVisibleTo(parentWidget()) != any)
         setVisible(any);
@@ -55,10 +60,9 @@ void PanelScroll::follow_panels()
 bool PanelScroll::eventFilter(QObject *watched, QEvent *event)
 {
     // A panel shown or hidden changes what the area wants; the window's
-    // fixed size follows only when the area says so.
-    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
-        follow_panels();
-        updateGeometry();
-    }
+    // fixed size follows only when the area says so. The layout is not
+    // invalidated here: that would post the next request, for ever.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        show_if_any();
     return QScrollArea::eventFilter(watched, event);
 }

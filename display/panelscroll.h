@@ -26,6 +26,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void show_if_any();
+
     int limit = QWIDGETSIZE_MAX;
 };
 

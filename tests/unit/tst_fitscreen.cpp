@@ -3,6 +3,7 @@
 // the debug, dead-reckoning and Verlauf windows. Geometry, not pixels.
 #include "app/viewstore.h"
 #include "chart/historywindow.h"
+#include "display/panelscroll.h"
 #include "windowfixture.h"
 
 #include <QApplication>
@@ -19,6 +20,19 @@ QRect available()
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
+// Counts the layout requests an object receives.
+class LayoutRequests : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+};
+
 QRect global_rect(const QWidget *widget)
 {
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
@@ -34,6 +48,7 @@ private slots:
     void screen_is_the_one_asked_for();
     void main_window_with_all_panels();
     void side_windows();
+    void idle_window_lays_out_once();
 };
 
 void tst_fitscreen::screen_is_the_one_asked_for()
@@ -87,6 +102,26 @@ void tst_fitscreen::side_windows()
     QVERIFY(QTest::qWaitForWindowExposed(&verlauf));
     QVERIFY2(available().contains(verlauf.frameGeometry()),
              qPrintable(QStringLiteral("%1x%2").arg(verlauf.width()).arg(verlauf.height())));
+}
+
+// Once laid out, a window that receives nothing asks for no layout again: a
+// request that posts the next one kept the program at full CPU load.
+void tst_fitscreen::idle_window_lays_out_once()
+{
+    WindowFixture f("data_input = none\n");
+    QVERIFY(f.is_valid());
+    vardel &w = f.window();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *scroll = w.findChild<PanelScroll *>();
+    QVERIFY(scroll && scroll->widget());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    LayoutRequests requests;
+    scroll->widget()->installEventFilter(&requests);
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    QVERIFY2(requests.count <= 1, qPrintable(QString::number(requests.count)));
 }
 
 int main(int argc, char **argv)
