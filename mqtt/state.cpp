@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+
 namespace mqtt {
 
 bool follow(RouterState &state, const Update &u, const BandLimits &limits, qint64 now_ms)
@@ -35,8 +37,11 @@ bool follow(RouterState &state, const Update &u, const BandLimits &limits, qint6
             // unknown time.
             if (state.traffic_ms >= 0 && now_ms > state.traffic_ms) {
                 const double seconds = double(now_ms - state.traffic_ms) / 1000.0;
-                set(state.up_rate, std::optional<double>(double(u.traffic_diff.up) / seconds));
-                set(state.down_rate, std::optional<double>(double(u.traffic_diff.down) / seconds));
+                // Whole bytes per second: finer is noise of the clock.
+                set(state.up_rate,
+                    std::optional<double>(std::round(double(u.traffic_diff.up) / seconds)));
+                set(state.down_rate,
+                    std::optional<double>(std::round(double(u.traffic_diff.down) / seconds)));
             }
             state.traffic_ms = now_ms;
         } else {

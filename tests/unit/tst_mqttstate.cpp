@@ -70,10 +70,10 @@ void tst_mqttstate::state_data()
                        {"fix", false},  {"stale", false}, {"time", "1970-01-01T00:16:42.000Z"}}
         << true;
     QTest::newRow("traffic: totals, and rates from the second record on")
-        << QStringList{"GPTXT,INTT,ppp0,1000,5000", "GPTXT,INTT,ppp0,3000,9000"}
-        << QJsonObject{{"sent", 3000},
+        << QStringList{"GPTXT,INTT,ppp0,1000,5000", "GPTXT,INTT,ppp0,3001,9000"}
+        << QJsonObject{{"sent", 3001},
                        {"received", 9000},
-                       {"up_rate", 2000},
+                       {"up_rate", 2001},
                        {"down_rate", 4000},
                        {"fix", false},
                        {"stale", false},
