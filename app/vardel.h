@@ -277,8 +277,6 @@ public:
     history::StoreFeed store_feed{demo, data_input};
     void count_checksum_failure() { store_feed.count_checksum_failure(); }
 
-    // Every update and channel event goes to each of these, in this order.
-    // A new consumer is one more entry.
     struct DisplayConsumer final : UpdateConsumer
     {
         explicit DisplayConsumer(vardel &window)
@@ -323,6 +321,8 @@ public:
     // "Abrechnungszeitraum" in the Verlauf: used, left, projected.
     QString quota_period_text() const;
 
+    // Every update and channel event goes to each of these, in this order.
+    // A new consumer is one more entry.
     QList<UpdateConsumer *> consumers{
         &display_consumer, &alert_rules, &store_feed, &relay_feed, &mqtt_feed,
     };
