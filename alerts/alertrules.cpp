@@ -95,6 +95,9 @@ Alert AlertRules::make(AlertKind kind, bool back) const
                             tr("Dead-Reckoning-Sensoren wieder in Ordnung"), true}
                     : Alert{kind, tr("Vardel: Dead Reckoning"),
                             tr("Störung eines Dead-Reckoning-Sensors"), false};
+    case AlertKind::quota_warn:
+    case AlertKind::quota_full:
+        break;
     }
     return {kind, QString(), QString(), back};
 }
@@ -107,6 +110,25 @@ QString tray_tool_tip(const QString &rx, const QString &mode, int age_seconds, b
                + QCoreApplication::translate("AlertRules", "keine aktuellen Daten");
     return first + QLatin1Char('\n') + rx + QStringLiteral(", ") + mode
            + QCoreApplication::translate("AlertRules", ", vor %1 s").arg(age_seconds);
+}
+
+const char *alert_kind_name(AlertKind kind)
+{
+    switch (kind) {
+    case AlertKind::no_data:
+        return "no_data";
+    case AlertKind::rx_low:
+        return "rx_low";
+    case AlertKind::gps_lost:
+        return "gps_lost";
+    case AlertKind::sensor:
+        return "sensor";
+    case AlertKind::quota_warn:
+        return "quota_warn";
+    case AlertKind::quota_full:
+        return "quota_full";
+    }
+    return "";
 }
 
 void AlertRules::take(const Update &u)

@@ -10,7 +10,11 @@
 #include <QList>
 #include <QString>
 
-enum class AlertKind { no_data, rx_low, gps_lost, sensor };
+// The quota's kinds come from its own rules (quota/), not from AlertRules.
+enum class AlertKind { no_data, rx_low, gps_lost, sensor, quota_warn, quota_full };
+
+// The kind as other programs read it ("no_data", "rx_low", ...).
+const char *alert_kind_name(AlertKind kind);
 
 struct Alert
 {

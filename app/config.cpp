@@ -122,6 +122,9 @@ struct NamedKey
     const char *comment;
     // The value a new file gives, where it is not the global itself.
     int (*written)() = nullptr;
+    // Set instead of number and text for a key that may repeat: each line
+    // adds its value.
+    QStringList *list = nullptr;
 };
 
 // Keys matched by their exact name; a line one of them takes goes no further.
@@ -140,6 +143,20 @@ const NamedKey named_keys[] = {
     {"history", nullptr, &history_store, 0, 0, "no: kein Verlauf"},
     {"log_limit_kb", &log_limit_kb, nullptr, 1, 1048576,
      "Größe der Aufzeichnung in kB, ab der sie auf die erste Hälfte gekürzt wird"},
+    {"relay_tcp", nullptr, &relay_tcp, 0, 0,
+     "NMEA-Weitergabe als TCP-Server: [Adresse:]Port (Adresse 127.0.0.1), leer: aus"},
+    {"relay_udp", nullptr, nullptr, 0, 0,
+     "NMEA-Weitergabe als Datagramme an Rechner:Port, die Zeile darf sich wiederholen", nullptr,
+     &relay_udp},
+    {"mqtt", nullptr, &mqtt_url, 0, 0,
+     "MQTT-Broker: mqtt://[Benutzer@]Rechner[:Port][/Präfix] oder mqtts://..., leer: aus"},
+    {"mqtt_password_file", nullptr, &mqtt_password_file, 0, 0,
+     "Datei mit dem Passwort für den MQTT-Broker (Rechte 0600)"},
+    {"mqtt_discovery", nullptr, &mqtt_discovery, 0, 0, "yes: Home-Assistant-Discovery über MQTT"},
+    {"quota_mb", nullptr, &quota_mb, 0, 0, "Datenvolumen je Abrechnungszeitraum in MB, leer: aus"},
+    {"quota_day", nullptr, &quota_day, 0, 0, "erster Tag des Abrechnungszeitraums (1 bis 28)"},
+    {"quota_warn", nullptr, &quota_warn, 0, 0,
+     "Warnung bei diesem Anteil des Datenvolumens in Prozent"},
 };
 
 // The text before "=" without any blank; empty when the line has no "=".
@@ -168,6 +185,11 @@ const NamedKey *named_key_of(const QString &line)
 
 void apply_named_key(const NamedKey &key, const QString &value_text)
 {
+    if (key.list) {
+        if (!value_text.isEmpty())
+            key.list->append(value_text);
+        return;
+    }
     if (key.text) {
         *key.text = value_text;
         return;
@@ -213,6 +235,13 @@ QList<ConfigLine> current_config_lines()
         lines.append({QLatin1String(key.name), key.text ? *key.text : QString::number(*key.number),
                       QString::fromUtf8(key.comment)});
     for (const NamedKey &key : named_keys) {
+        if (key.list) {
+            // One line per value, and an empty one to show the key.
+            const QStringList values = key.list->isEmpty() ? QStringList{QString()} : *key.list;
+            for (const QString &value : values)
+                lines.append({QLatin1String(key.name), value, QString::fromUtf8(key.comment)});
+            continue;
+        }
         const int number = key.written ? key.written() : key.number ? *key.number : 0;
         lines.append({QLatin1String(key.name), key.text ? *key.text : QString::number(number),
                       QString::fromUtf8(key.comment)});

@@ -38,6 +38,14 @@ QString history_db;
 int history_days;
 int log_limit_kb;
 QString history_store;
+QString relay_tcp;
+QStringList relay_udp;
+QString mqtt_url;
+QString mqtt_password_file;
+QString mqtt_discovery;
+QString quota_mb;
+QString quota_day;
+QString quota_warn;
 
 const QStringList BaudRateName = {"50",    "75",     "110",    "134",   "150",   "200",
                                   "300",   "600",    "1200",   "1800",  "2400",  "4800",
@@ -94,6 +102,14 @@ void reset_settings()
     history_days = 7;
     log_limit_kb = 200;
     history_store = QStringLiteral("yes");
+    relay_tcp.clear();
+    relay_udp.clear();
+    mqtt_url.clear();
+    mqtt_password_file.clear();
+    mqtt_discovery = QStringLiteral("no");
+    quota_mb.clear();
+    quota_day = QStringLiteral("1");
+    quota_warn = QStringLiteral("80");
     compose_arguments();
 }
 

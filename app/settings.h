@@ -60,6 +60,20 @@ extern QString history_store;
 // Size in kB (1000 bytes) above which the data log is cut back to the records
 // within its first half.
 extern int log_limit_kb;
+// Sharing the readings: the relay's listening address ("[ADDR:]PORT", empty:
+// off) and its datagram targets (one per relay_udp line); the MQTT broker
+// ("mqtt://[USER@]HOST[:PORT][/PREFIX]", empty: off), the file holding its
+// password and "yes" for the discovery configs.
+extern QString relay_tcp;
+extern QStringList relay_udp;
+extern QString mqtt_url;
+extern QString mqtt_password_file;
+extern QString mqtt_discovery;
+// The monthly data quota as written: megabytes (empty: off), the period's
+// first day and the warning's percentage; checked where they are used.
+extern QString quota_mb;
+extern QString quota_day;
+extern QString quota_warn;
 // The name the history rows carry: router_name, or device_ip when it is empty.
 QString router_name_in_force();
 

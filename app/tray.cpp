@@ -97,11 +97,14 @@ void vardel::alert_tick()
     if (!demo) // the replay's rules are dropped when the demo ends
         for (const Alert &alert : due)
             show_alert(alert);
+    mqtt_feed.tick(no_current_data);
     // Built here rather than per reading: at most once a second, from the
     // labels as the screen shows them.
     screen_batch.show_waiting();
     const bool current = !no_current_data && last_band > 0;
-    const QString tip = tray_tool_tip(label_rx->text(), label_mode->text(), sec, current);
+    QString tip = tray_tool_tip(label_rx->text(), label_mode->text(), sec, current);
+    if (const QString quota = quota_line_now(); !quota.isEmpty())
+        tip += QStringLiteral(", ") + quota;
     if (tip == tray_tip)
         return;
     tray_tip = tip;
@@ -117,6 +120,7 @@ void vardel::show_alert(const Alert &alert)
     const bool tray = tray_available();
     if (!tray)
         show_note(alert.text);
+    mqtt_feed.event(QLatin1String(alert_kind_name(alert.kind)), alert.back, alert.text);
     notifier->notify(alert.title, alert.text, !alert.back, [this, alert, tray] {
         if (tray)
             tray_icon->showMessage(

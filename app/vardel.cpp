@@ -44,6 +44,8 @@ vardel::vardel(const QStringList &command_args, QWidget *parent)
     read_config_file();
     get_arg(command_args);
     start_store();
+    start_sharing();
+    start_quota();
     place_window();
     start_data_age_timer();
     start_silence_timer();
@@ -62,7 +64,9 @@ vardel::vardel(const QStringList &command_args, QWidget *parent)
 
 vardel::~vardel()
 {
-    // The store writes what waits and its thread ends before anything goes.
+    // Nothing is passed on any more; then the store writes what waits and
+    // its thread ends before anything goes.
+    stop_sharing();
     store_feed.stop();
     // No socket, port or child may call back into a window that is going away.
     tcp_bound = false;

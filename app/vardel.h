@@ -7,10 +7,12 @@
 
 #include "alerts/alertrules.h"
 #include "app/settings.h"
+#include "app/sharing.h"
 #include "decode/update.h"
 #include "display/screenbatch.h"
 #include "history/storefeed.h"
 #include "input/routeraddress.h"
+#include "quota/quota.h"
 #include "record/logreader.h"
 
 #include <QAbstractSocket>
@@ -275,8 +277,6 @@ public:
     history::StoreFeed store_feed{demo, data_input};
     void count_checksum_failure() { store_feed.count_checksum_failure(); }
 
-    // Every update and channel event goes to each of these, in this order.
-    // A new consumer is one more entry.
     struct DisplayConsumer final : UpdateConsumer
     {
         explicit DisplayConsumer(vardel &window)
@@ -285,10 +285,46 @@ public:
         void take(const Update &u) override { window.show_update(u); }
         vardel &window;
     } display_consumer{*this};
+    // --- passing readings on (app/sharing.cpp) ---
+    // The NMEA relay (relay_tcp, relay_udp) and the MQTT publisher (mqtt...),
+    // started with the window when config.txt asks for them.
+    RelayFeed relay_feed{demo};
+    MqttFeed mqtt_feed{demo};
+    void start_sharing();
+    void stop_sharing();
+    // A bad sharing key: the debug window and the status line say why.
+    void share_error(const QString &error);
+    void show_relay_connections(int count);
+    // While the MQTT broker is away: the line below the status text.
+    QString share_status;
+    // The status text without that line.
+    QString shown_status;
+
+    // --- the monthly data quota (app/quotawatch.cpp) ---
+    // From quota_mb, quota_day, quota_warn; off without a store.
+    quota::QuotaConfig quota_config;
+    quota::QuotaAlerts quota_alerts;
+    // The period's use (sent plus received) as the store last summed it, -1
+    // before its first answer; the period it is for.
+    qint64 quota_used = -1;
+    QDate quota_period;
+    // A sum is on its way: a write meanwhile asks again once it is back.
+    bool quota_asked = false;
+    bool quota_ask_again = false;
+    void start_quota();
+    // Asks the store's thread for the period's sum; the answer comes back
+    // to quota_summed.
+    void ask_quota_use();
+    void quota_summed(qint64 from_ms, qint64 used);
+    // "Daten: 3,1 von 10 GB", empty while the quota is off or not known.
+    QString quota_line_now() const;
+    // "Abrechnungszeitraum" in the Verlauf: used, left, projected.
+    QString quota_period_text() const;
+
+    // Every update and channel event goes to each of these, in this order.
+    // A new consumer is one more entry.
     QList<UpdateConsumer *> consumers{
-        &display_consumer,
-        &alert_rules,
-        &store_feed,
+        &display_consumer, &alert_rules, &store_feed, &relay_feed, &mqtt_feed,
     };
 
     // Datei > Verlauf exportieren...: range and format, then the file; the

@@ -12,6 +12,7 @@
 #include "history.h"
 #include "historychart.h"
 #include "inputmix.h"
+#include "sharing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -245,7 +246,9 @@ QStringList figure_groups()
             QStringLiteral("history_insert_rate"),
             QStringLiteral("history_rss_7d"),
             QStringLiteral("history_chart_7d"),
-            QStringLiteral("history_chart_1y")};
+            QStringLiteral("history_chart_1y"),
+            QStringLiteral("relay_fanout"),
+            QStringLiteral("mqtt_publish_stall")};
 }
 
 QStringList figures_of(const QString &group)
@@ -258,6 +261,12 @@ QStringList figures_of(const QString &group)
         return {QStringLiteral("rss_flood_start"), QStringLiteral("rss_flood_end")};
     if (group == QLatin1String("hostile_max_stall"))
         return {QStringLiteral("hostile_max_stall"), QStringLiteral("hostile_rss")};
+    if (group == QLatin1String("relay_fanout"))
+        return {QStringLiteral("relay_fanout_lost"), QStringLiteral("relay_fanout_max_stall"),
+                QStringLiteral("relay_fanout_clients")};
+    if (group == QLatin1String("mqtt_publish_stall"))
+        return {QStringLiteral("mqtt_publish_stall"), QStringLiteral("mqtt_rss_before"),
+                QStringLiteral("mqtt_rss_after")};
     if (group == QLatin1String("history_chart_7d"))
         return {QStringLiteral("history_chart_7d"), QStringLiteral("history_window_rss"),
                 QStringLiteral("history_pan_max_stall")};
@@ -278,6 +287,10 @@ bool run_group(const QString &group, const BenchOptions &options)
         return history_rss_7d();
     if (group == QLatin1String("udp_e2e"))
         return udp_e2e(options);
+    if (group == QLatin1String("relay_fanout"))
+        return relay_fanout(options);
+    if (group == QLatin1String("mqtt_publish_stall"))
+        return mqtt_publish_stall(options);
     if (group == QLatin1String("bad_flood_max_stall"))
         return bad_flood_max_stall(options);
     if (group == QLatin1String("rss_flood"))

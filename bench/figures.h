@@ -7,11 +7,12 @@
 
 struct BenchOptions
 {
-    QString input;           // assembly input file; empty: the built-in mix
-    int mix_lines = 200000;  // lines of the built-in mix
-    int soak_seconds = 30;   // length of the memory flood
-    double udp_rate = 60000; // datagrams per second of the UDP figure
-    QString self;            // this executable, for the child processes
+    QString input;                // assembly input file; empty: the built-in mix
+    int mix_lines = 200000;       // lines of the built-in mix
+    int soak_seconds = 30;        // length of the memory flood
+    double udp_rate = 60000;      // datagrams per second of the UDP figure
+    int mqtt_freeze_seconds = 30; // how long the MQTT broker is frozen
+    QString self;                 // this executable, for the child processes
 };
 
 // Figure groups in the order they run, and the figures each one prints.

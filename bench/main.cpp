@@ -13,19 +13,22 @@ namespace {
 
 const char usage[] =
     "usage: vardel-bench [--only NAME[,NAME...]] [--input FILE] [--lines N]\n"
-    "                    [--soak SECONDS] [--udp-rate N]\n"
+    "                    [--soak SECONDS] [--udp-rate N] [--mqtt-freeze SECONDS]\n"
     "Runs each figure in a fresh child process and prints \"NAME VALUE UNIT\" lines:\n"
     "c_loop_rate, decode_core_rate, assembly_decode_rate, udp_e2e_rate, udp_e2e_lost, "
     "bad_flood_max_stall,\n"
     "rss_flood_start, rss_flood_end, hostile_max_stall, hostile_rss, startup, idle_cpu,\n"
     "export_rate, assembly_decode_rate_history, history_insert_rate, history_rss_7d,\n"
-    "history_chart_7d, history_window_rss, history_pan_max_stall, history_chart_1y.\n"
+    "history_chart_7d, history_window_rss, history_pan_max_stall, history_chart_1y,\n"
+    "relay_fanout_lost, relay_fanout_max_stall, relay_fanout_clients, mqtt_publish_stall,\n"
+    "mqtt_rss_before, mqtt_rss_after.\n"
     "  --only     figures (or groups udp_e2e, rss_flood) to run\n"
     "  --input    CRLF-ended sentences for the decode figures (default: 200,000\n"
     "             lines of router reports and real receiver sentences)\n"
     "  --lines    length of that built-in mix (default 200000)\n"
     "  --soak     length of the memory flood in seconds (default 30, at least 12)\n"
-    "  --udp-rate datagrams per second of the UDP flood (default 60000)\n";
+    "  --udp-rate datagrams per second of the UDP flood (default 60000)\n"
+    "  --mqtt-freeze seconds the MQTT broker is frozen (default 30)\n";
 
 int fail(const char *text)
 {
@@ -96,6 +99,8 @@ int main(int argc, char **argv)
             options.soak_seconds = value.toInt(&ok);
         else if (arg == QLatin1String("--udp-rate"))
             options.udp_rate = value.toDouble(&ok);
+        else if (arg == QLatin1String("--mqtt-freeze"))
+            options.mqtt_freeze_seconds = value.toInt(&ok);
         else
             return fail("unknown option");
         if (!ok)

@@ -484,6 +484,20 @@ void HistoryWindow::show_totals(const history::ChartData &data)
     }
 }
 
+void HistoryWindow::show_quota(const QString &text)
+{
+    if (text.isEmpty()) {
+        totals->setRowCount(3);
+        return;
+    }
+    if (totals->rowCount() < 4) {
+        totals->setRowCount(4);
+        totals->setVerticalHeaderItem(3, new QTableWidgetItem(tr("Abrechnungszeitraum")));
+        totals->setSpan(3, 0, 1, 2);
+    }
+    totals->setItem(3, 0, new QTableWidgetItem(text));
+}
+
 void HistoryWindow::set_axes(qint64 from, qint64 to)
 {
     const QDateTime a = QDateTime::fromMSecsSinceEpoch(from);

@@ -79,6 +79,9 @@ public:
     // A line above the charts while the main window plays a demo: the
     // replay is not stored, the charts show what is.
     void set_demo_note(bool demo);
+    // The row "Abrechnungszeitraum" of the totals: used, left, projected;
+    // no row while the text is empty (no quota).
+    void show_quota(const QString &text);
     QLabel *demo_note_label() const { return demo_note; }
 
     // For the stripes and tests: the series of the band stripes, the data

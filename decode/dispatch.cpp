@@ -14,7 +14,8 @@ void vardel::analyze_msg_new(QString &msg)
 
 void vardel::deliver(const Update &u)
 {
-    if (!u.changed)
+    // A sentence that is not the router's still goes to the relay.
+    if (!u.changed && u.sentence_text.isEmpty())
         return;
     if (u.has(Update::sentence))
         note_fresh_data();

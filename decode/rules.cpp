@@ -174,6 +174,7 @@ constexpr Rule rules[] = {
 Update read_sentence(QStringView msg, const TrafficTotals &before)
 {
     Update u;
+    u.sentence_text = msg;
     // Fields are views into msg; only the dead-reckoning line is copied.
     const Fields field(msg);
     const QStringView id = field[0];

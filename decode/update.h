@@ -34,6 +34,11 @@ struct Update
     // Texts are views into the sentence they came from and live as long as
     // it does: a consumer that keeps one copies it.
 
+    // The whole sentence as received (checksum included, no line end), for
+    // every sentence with a good checksum, the router's or not; empty for
+    // values that came some other way (SNMP polling).
+    QStringView sentence_text;
+
     // rx_level: the field as received; the level when it is a number other
     // than 0 (a field that is no number leaves rx_dbm empty).
     QStringView rx_text;

@@ -27,7 +27,7 @@ void vardel::build_status_line()
     label_status->setFixedWidth(widget_display->width());
     note_timer = new QTimer(this);
     note_timer->setSingleShot(true);
-    connect(note_timer, &QTimer::timeout, this, [this] { label_status->setText(channel_state); });
+    connect(note_timer, &QTimer::timeout, this, [this] { set_status_text(channel_state); });
 }
 
 void vardel::show_channel_state(const QString &text)
@@ -45,8 +45,11 @@ void vardel::show_note(const QString &text)
 
 void vardel::set_status_text(const QString &text)
 {
-    if (label_status->text() == text)
+    shown_status = text;
+    // A broker that is away stays said below the channel and the notes.
+    const QString full = share_status.isEmpty() ? text : text + QLatin1Char('\n') + share_status;
+    if (label_status->text() == full)
         return;
-    label_status->setText(text);
+    label_status->setText(full);
     label_status->setFixedHeight(label_status->heightForWidth(label_status->width()));
 }

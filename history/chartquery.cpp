@@ -379,11 +379,18 @@ QString event_text(const QString &kind)
         {event_demo_started, QT_TRANSLATE_NOOP("HistoryWindow", "Demo gestartet")},
         {event_demo_stopped, QT_TRANSLATE_NOOP("HistoryWindow", "Demo beendet")},
         {event_calibration_reset, QT_TRANSLATE_NOOP("HistoryWindow", "Kalibrierung zurückgesetzt")},
+        {event_quota, QT_TRANSLATE_NOOP("HistoryWindow", "Datenvolumen")},
     };
     for (const auto &[name, text] : texts)
         if (kind == QLatin1String(name))
             return QCoreApplication::translate("HistoryWindow", text);
     return kind;
+}
+
+Totals traffic_since(QSqlDatabase db, const QString &router, qint64 from_ms, qint64 now_ms)
+{
+    const qint64 edge = aggregate_edge(db, minute_level, router, now_ms + day_ms);
+    return totals_since(db, router, from_ms, edge);
 }
 
 qint64 local_day_start(qint64 now_ms)

@@ -86,6 +86,10 @@ struct Totals
     qint64 down = 0;
 };
 
+// Bytes of `router` from from_ms on: the minute rows as far as they reach,
+// the per-second rows after them.
+Totals traffic_since(QSqlDatabase db, const QString &router, qint64 from_ms, qint64 now_ms);
+
 struct ChartData
 {
     ChartRequest request;

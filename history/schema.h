@@ -60,6 +60,7 @@ inline constexpr const char *event_checksum_failures =
 inline constexpr const char *event_demo_started = "demo_started";
 inline constexpr const char *event_demo_stopped = "demo_stopped";
 inline constexpr const char *event_calibration_reset = "calibration_reset";
+inline constexpr const char *event_quota = "quota"; // detail: the alert's text
 
 enum class ColumnType { text, real, int64, int32 };
 

@@ -1,5 +1,6 @@
 #include "history/store.h"
 
+#include "history/chartquery.h"
 #include "history/deadline.h"
 #include "history/migration.h"
 
@@ -728,6 +729,23 @@ void Store::finish()
     thread()->quit();
 }
 
+void Store::sum_traffic(qint64 from_ms)
+{
+    if (finished || !main_open) {
+        emit traffic_summed(from_ms, -1);
+        return;
+    }
+    Totals totals;
+    bool late = false;
+    {
+        // A server that does not answer holds the sum up no longer than a write.
+        const CallGuard guard(QSqlDatabase::database(connection, false), limits.call_ms, this);
+        totals = traffic_since(QSqlDatabase::database(connection, false), router, from_ms, now());
+        late = guard.expired();
+    }
+    emit traffic_summed(from_ms, late ? -1 : totals.up + totals.down);
+}
+
 // --- StoreThread -------------------------------------------------------------
 
 StoreThread::StoreThread(const DbAddress &address, const QString &router, int days,
@@ -742,6 +760,7 @@ StoreThread::StoreThread(const DbAddress &address, const QString &router, int da
     connect(worker, &Store::written, this, &StoreThread::written);
     connect(worker, &Store::report, this, &StoreThread::report);
     connect(worker, &Store::waiting_changed, this, &StoreThread::waiting_changed);
+    connect(worker, &Store::traffic_summed, this, &StoreThread::traffic_summed);
     holder->call(&Store::start);
 }
 
@@ -772,6 +791,11 @@ void StoreThread::put(const Reading &reading)
 void StoreThread::put_event(const Event &event)
 {
     holder->call(&Store::put_event, event);
+}
+
+void StoreThread::sum_traffic(qint64 from_ms)
+{
+    holder->call(&Store::sum_traffic, from_ms);
 }
 
 QString spool_file_for(const QString &history_file)

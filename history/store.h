@@ -79,6 +79,9 @@ public slots:
     void maintain();
     // Writes what waits, closes the database and ends the thread's loop.
     void finish();
+    // The bytes sent plus received of this router from from_ms on, answered
+    // by traffic_summed (-1 while the database is not open).
+    void sum_traffic(qint64 from_ms);
     // A SQLite file deleted or replaced under the store: the open file is
     // let go and a new one begins. Runs every minute and before retention.
     void check_file();
@@ -91,6 +94,7 @@ signals:
     // Readings waiting while the database is away; 0 once it is back.
     void waiting_changed(int readings);
     void maintained();
+    void traffic_summed(qint64 from_ms, qint64 bytes);
 
 private:
     bool open_main();
@@ -170,11 +174,14 @@ public:
     void put(const Reading &reading);
     void put_event(const Event &event);
     bool unanswered() const { return worker && worker->unanswered(); }
+    // Asks the store's thread; the answer comes as traffic_summed.
+    void sum_traffic(qint64 from_ms);
 
 signals:
     void written(qint64 last_t_ms);
     void report(const QString &line);
     void waiting_changed(int readings);
+    void traffic_summed(qint64 from_ms, qint64 bytes);
 
 private:
     std::unique_ptr<WorkerThread<Store>> holder;

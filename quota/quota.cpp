@@ -7,6 +7,38 @@
 
 namespace quota {
 
+std::optional<QuotaConfig> parse_quota(QStringView mb, QStringView day, QStringView warn,
+                                       QString *error)
+{
+    const auto number = [error](QStringView text, const char *key, qint64 min, qint64 max,
+                                qint64 *value) {
+        bool ok = false;
+        *value = text.trimmed().toLongLong(&ok, 10);
+        if (ok && *value >= min && *value <= max)
+            return true;
+        *error = QCoreApplication::translate("quota", "%1: %2 ist keine Zahl von %3 bis %4")
+                     .arg(QLatin1String(key), text.trimmed().toString())
+                     .arg(min)
+                     .arg(max);
+        return false;
+    };
+    QuotaConfig config;
+    // Up to a petabyte: bytes stay far from the 64-bit limit.
+    qint64 megabytes = 0;
+    qint64 first_day = 1;
+    qint64 percent = 80;
+    if (!mb.trimmed().isEmpty() && !number(mb, "quota_mb", 1, 1000000000, &megabytes))
+        return std::nullopt;
+    if (!day.trimmed().isEmpty() && !number(day, "quota_day", 1, 28, &first_day))
+        return std::nullopt;
+    if (!warn.trimmed().isEmpty() && !number(warn, "quota_warn", 1, 99, &percent))
+        return std::nullopt;
+    config.bytes = megabytes * 1000000;
+    config.day = int(first_day);
+    config.warn_percent = int(percent);
+    return config;
+}
+
 Period period_of(QDate day, int first_day)
 {
     first_day = std::clamp(first_day, 1, 28);

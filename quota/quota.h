@@ -22,6 +22,12 @@ struct QuotaConfig
     bool on() const { return bytes > 0; }
 };
 
+// The three keys as written: quota_mb (empty: off; a whole number of
+// megabytes), quota_day (1 to 28) and quota_warn (1 to 99). A bad value
+// gives nullopt with a message that names the key.
+std::optional<QuotaConfig> parse_quota(QStringView mb, QStringView day, QStringView warn,
+                                       QString *error);
+
 // [first, next): the period's first day and the first day of the next one.
 struct Period
 {

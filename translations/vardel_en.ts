@@ -785,6 +785,14 @@ p, li { white-space: pre-wrap; }
         <source>Datenrate</source>
         <translation>Data rate</translation>
     </message>
+    <message>
+        <source>Datenvolumen</source>
+        <translation>Data volume</translation>
+    </message>
+    <message>
+        <source>Abrechnungszeitraum</source>
+        <translation>Billing period</translation>
+    </message>
 </context>
 <context>
     <name>MapOpener</name>
@@ -1109,6 +1117,10 @@ $XDG_CONFIG_HOME/vardel/config.txt (~/.config/vardel/config.txt).
     <message>
         <source>Daten: %1 von %2 %3</source>
         <translation>Data: %1 of %2 %3</translation>
+    </message>
+    <message>
+        <source>%1: %2 ist keine Zahl von %3 bis %4</source>
+        <translation>%1: %2 is not a number from %3 to %4</translation>
     </message>
 </context>
 <context>
@@ -1902,6 +1914,38 @@ Copy the coordinates %2 to the clipboard?</translation>
     <message>
         <source>Verlauf: Datenbank antwortet nicht – Daten werden zwischengespeichert</source>
         <translation>History: database does not answer – data is being buffered</translation>
+    </message>
+    <message>
+        <source>Datenvolumen: </source>
+        <translation>Data volume: </translation>
+    </message>
+    <message>
+        <source>Datenvolumen: ohne Verlauf (history = no) nicht möglich</source>
+        <translation>Data volume: not possible without the history (history = no)</translation>
+    </message>
+    <message>
+        <source>Vardel: Datenvolumen</source>
+        <translation>Vardel: data volume</translation>
+    </message>
+    <message>
+        <source>Datenvolumen aufgebraucht (%1)</source>
+        <translation>Data volume used up (%1)</translation>
+    </message>
+    <message>
+        <source>Datenvolumen zu %1 % verbraucht (%2)</source>
+        <translation>%1 % of the data volume used (%2)</translation>
+    </message>
+    <message>
+        <source>%1 verbraucht, %2 übrig</source>
+        <translation>%1 used, %2 left</translation>
+    </message>
+    <message>
+        <source>, bis %1 voraussichtlich %2</source>
+        <translation>, projected %2 by %1</translation>
+    </message>
+    <message>
+        <source>Weitergabe: %1 Verbindungen</source>
+        <translation>Relay: %1 connections</translation>
     </message>
 </context>
 <context>

@@ -17,6 +17,9 @@ const char *kind_name(AlertKind kind)
         return "gps";
     case AlertKind::sensor:
         return "sensor";
+    case AlertKind::quota_warn:
+    case AlertKind::quota_full:
+        break; // not given by these rules
     }
     return "?";
 }

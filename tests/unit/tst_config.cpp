@@ -171,6 +171,23 @@ void tst_config::keys_data()
                                << "log_limit_kb" << QVariant(1048576);
     QTest::newRow("log limit out of range keeps default") << "log_limit_kb = 1048577"
                                                           << "log_limit_kb" << QVariant(200);
+    QTest::newRow("relay off by default") << ""
+                                          << "relay_tcp" << QVariant("");
+    QTest::newRow("relay port") << "relay_tcp = 10110 # gpsd"
+                                << "relay_tcp" << QVariant("10110");
+    QTest::newRow("relay targets repeat") << "relay_udp = 10.0.0.2:10110\nrelay_udp =\n"
+                                             "relay_udp = navi:10110"
+                                          << "relay_udp" << QVariant("10.0.0.2:10110|navi:10110");
+    QTest::newRow("mqtt by its exact name") << "mqtt_discovery = yes"
+                                            << "mqtt" << QVariant("");
+    QTest::newRow("mqtt") << "mqtt = mqtts://fahrer@broker/flotte"
+                          << "mqtt" << QVariant("mqtts://fahrer@broker/flotte");
+    QTest::newRow("mqtt discovery default") << "mqtt = mqtt://broker"
+                                            << "mqtt_discovery" << QVariant("no");
+    QTest::newRow("quota defaults") << ""
+                                    << "quota" << QVariant("|1|80");
+    QTest::newRow("quota") << "quota_mb = 10000\nquota_day = 15\nquota_warn = 90"
+                           << "quota" << QVariant("10000|15|90");
 }
 
 void tst_config::keys()
@@ -201,6 +218,11 @@ void tst_config::keys()
         {"history_days", history_days},
         {"history", history_store},
         {"log_limit_kb", log_limit_kb},
+        {"relay_tcp", relay_tcp},
+        {"relay_udp", relay_udp.join(QLatin1Char('|'))},
+        {"mqtt", mqtt_url},
+        {"mqtt_discovery", mqtt_discovery},
+        {"quota", QStringList{quota_mb, quota_day, quota_warn}.join(QLatin1Char('|'))},
     };
     QVERIFY2(values.contains(name), qPrintable(name));
     QCOMPARE(values.value(name).toString(), expected.toString());

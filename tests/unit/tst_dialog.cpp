@@ -489,7 +489,15 @@ QStringList settings_snapshot()
                     polling_text_1,
                     polling_text_2,
                     fix_position,
-                    alerts};
+                    alerts,
+                    relay_tcp,
+                    relay_udp.join(QLatin1Char('|')),
+                    mqtt_url,
+                    mqtt_password_file,
+                    mqtt_discovery,
+                    quota_mb,
+                    quota_day,
+                    quota_warn};
     for (int number :
          {polling_rate, demo_rate, udp_port, tcp_port, min_bar_1, bar_1_2, bar_2_3, bar_3_4,
           bar_4_5, bar_5_6, max_bar_6, pos_x, pos_y, stale_after, alert_hold, alert_limit()})
@@ -533,6 +541,14 @@ void tst_dialog::save_creates_missing_file()
     stale_after = 30;
     alert_hold = 20;
     alerts = QStringLiteral("no");
+    relay_tcp = QStringLiteral("0.0.0.0:10110");
+    relay_udp = QStringList{QStringLiteral("127.0.0.1:10111"), QStringLiteral("navi.local:10112")};
+    mqtt_url = QStringLiteral("mqtt://fahrer@broker.local/flotte");
+    mqtt_password_file = QStringLiteral("/home/fahrer/.mqtt-passwort");
+    mqtt_discovery = QStringLiteral("yes");
+    quota_mb = QStringLiteral("50000");
+    quota_day = QStringLiteral("15");
+    quota_warn = QStringLiteral("90");
     compose_arguments();
 
     // Missing at start-up: the window passes false.

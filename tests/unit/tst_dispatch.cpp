@@ -234,20 +234,24 @@ void tst_dispatch::dispatch_leaves_sentence_alone()
     QCOMPARE(w.label_sensor->text(), QStringLiteral(" gyro"));
 }
 
-// The display, the alert rules and the store are handed the same update,
+// The display, the alert rules, the store, the relay and MQTT are handed the same update,
 // once per sentence, and the same events; what the store then writes is
 // what the sentences said.
 void tst_dispatch::each_consumer_gets_each_update_once()
 {
     WindowFixture f("data_input = none\nhistory = yes\n");
     vardel &w = f.window();
-    QCOMPARE(w.consumers.size(), 3);
+    QCOMPARE(w.consumers.size(), 5);
     QCOMPARE(w.consumers[1], &w.alert_rules);
     QCOMPARE(w.consumers[2], &w.store_feed);
+    QCOMPARE(w.consumers[3], &w.relay_feed);
+    QCOMPARE(w.consumers[4], &w.mqtt_feed);
     Counting display(w.consumers[0]);
     Counting alerts(w.consumers[1]);
     Counting store(w.consumers[2]);
-    w.consumers = {&display, &alerts, &store};
+    Counting relay(w.consumers[3]);
+    Counting mqtt(w.consumers[4]);
+    w.consumers = {&display, &alerts, &store, &relay, &mqtt};
 
     const QStringList sentences = {
         sentence("GPTXT,MGSTA,-70,x,30"),
@@ -255,7 +259,7 @@ void tst_dispatch::each_consumer_gets_each_update_once()
         sentence("GPTXT,INTT,ppp0,1000,2000"),
         sentence("GPTXT,INTT,ppp0,1300,2500"),
         sentence("GPTXT,MCNTI,x,LTE"),
-        // Not the router's: handed to nobody.
+        // Not the router's: handed on for the relay, with no value.
         sentence("GNGGA,1,4722.6140,N,00832.5020,E,1,07"),
         // The router's, but of another interface: current data, no value.
         sentence("GPTXT,INTT,eth0,1,2"),
@@ -268,9 +272,10 @@ void tst_dispatch::each_consumer_gets_each_update_once()
         Update::sentence | Update::traffic,
         Update::sentence | Update::traffic,
         Update::sentence | Update::mode,
+        0,
         Update::sentence,
     };
-    for (const Counting *consumer : {&display, &alerts, &store}) {
+    for (const Counting *consumer : {&display, &alerts, &store, &relay, &mqtt}) {
         QCOMPARE(consumer->changed, expected);
         QCOMPARE(consumer->seen, display.seen);
     }
@@ -278,7 +283,7 @@ void tst_dispatch::each_consumer_gets_each_update_once()
     QCOMPARE(w.label_up_down->text(), QStringLiteral("300 / 500 Bytes"));
 
     w.note_event(history::event_channel_switched, QStringLiteral("test"));
-    for (const Counting *consumer : {&display, &alerts, &store})
+    for (const Counting *consumer : {&display, &alerts, &store, &relay, &mqtt})
         QCOMPARE(consumer->events, QStringList{QStringLiteral("channel_switched")});
 
     // Within one second or across two: the sums and last values agree.

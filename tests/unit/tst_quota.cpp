@@ -11,6 +11,8 @@ class tst_quota : public QObject
     Q_OBJECT
 
 private slots:
+    void keys_data();
+    void keys();
     void period_data();
     void period();
     void projection_data();
@@ -19,6 +21,62 @@ private slots:
     void line();
     void alerts_once_per_period();
 };
+
+void tst_quota::keys_data()
+{
+    QTest::addColumn<QString>("mb");
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QString>("warn");
+    // Bytes, day and percent; bytes -1: refused with a message naming the key.
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<int>("first_day");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("off") << ""
+                         << "1"
+                         << "80" << qint64(0) << 1 << 80 << "";
+    QTest::newRow("ten gigabytes from the 15th") << " 10000 "
+                                                 << "15"
+                                                 << "90" << qint64(10000000000) << 15 << 90 << "";
+    QTest::newRow("empty day and percent: defaults") << "50"
+                                                     << ""
+                                                     << "" << qint64(50000000) << 1 << 80 << "";
+    QTest::newRow("not a number") << "10 GB"
+                                  << "1"
+                                  << "80" << qint64(-1) << 0 << 0 << "quota_mb";
+    QTest::newRow("zero megabytes") << "0"
+                                    << "1"
+                                    << "80" << qint64(-1) << 0 << 0 << "quota_mb";
+    QTest::newRow("day 29 does not exist in every month")
+        << "50"
+        << "29"
+        << "80" << qint64(-1) << 0 << 0 << "quota_day";
+    QTest::newRow("warning at 100 % is the full alert")
+        << "50"
+        << "1"
+        << "100" << qint64(-1) << 0 << 0 << "quota_warn";
+}
+
+void tst_quota::keys()
+{
+    QFETCH(QString, mb);
+    QFETCH(QString, day);
+    QFETCH(QString, warn);
+    QFETCH(qint64, bytes);
+    QFETCH(int, first_day);
+    QFETCH(int, percent);
+    QFETCH(QString, key);
+    QString error;
+    const std::optional<quota::QuotaConfig> config = quota::parse_quota(mb, day, warn, &error);
+    QCOMPARE(config.has_value(), bytes >= 0);
+    if (!config) {
+        QVERIFY2(error.startsWith(key + QStringLiteral(": ")), qPrintable(error));
+        return;
+    }
+    QCOMPARE(config->bytes, bytes);
+    QCOMPARE(config->day, first_day);
+    QCOMPARE(config->warn_percent, percent);
+}
 
 void tst_quota::period_data()
 {
