@@ -519,6 +519,14 @@ p, li { white-space: pre-wrap; }
         <source>Datenrate seit der letzten Meldung</source>
         <translation>Data rate since the last report</translation>
     </message>
+    <message>
+        <source>HDOP:</source>
+        <translation>HDOP:</translation>
+    </message>
+    <message>
+        <source>Höhe:</source>
+        <translation>Altitude:</translation>
+    </message>
 </context>
 <context>
     <name>HistoryExportDialog</name>
@@ -1902,6 +1910,11 @@ Copy the coordinates %2 to the clipboard?</translation>
     <message>
         <source>Verlauf: Datenbank antwortet nicht – Daten werden zwischengespeichert</source>
         <translation>History: database does not answer – data is being buffered</translation>
+    </message>
+    <message>
+        <source>%1 m</source>
+        <extracomment>Altitude in metres</extracomment>
+        <translation>%1 m</translation>
     </message>
 </context>
 <context>
