@@ -991,6 +991,10 @@ $XDG_CONFIG_HOME/vardel/config.txt (~/.config/vardel/config.txt).
         <translation>History: deleting old rows: %1</translation>
     </message>
     <message>
+        <source>Verlauf: Monatswerte der Abdeckung: %1</source>
+        <translation>History: monthly coverage values: %1</translation>
+    </message>
+    <message>
         <source>Verlauf: Stundenwerte: %1</source>
         <translation>History: hourly values: %1</translation>
     </message>
