@@ -36,6 +36,8 @@ QString alerts;
 QString router_name;
 QString history_db;
 int history_days;
+int map_max_hdop;
+int history_days_cells;
 int log_limit_kb;
 QString history_store;
 QString relay_tcp;
@@ -100,6 +102,8 @@ void reset_settings()
     router_name.clear();
     history_db.clear();
     history_days = 7;
+    map_max_hdop = 5;
+    history_days_cells = 400;
     log_limit_kb = 200;
     history_store = QStringLiteral("yes");
     relay_tcp.clear();

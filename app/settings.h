@@ -56,6 +56,11 @@ int alert_limit();
 extern QString router_name;
 extern QString history_db;
 extern int history_days;
+// Coverage cells: fixes with a HDOP above map_max_hdop are kept in the
+// readings but not counted into the cells, which are kept history_days_cells
+// days.
+extern int map_max_hdop;
+extern int history_days_cells;
 extern QString history_store;
 // Size in kB (1000 bytes) above which the data log is cut back to the records
 // within its first half.

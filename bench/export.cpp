@@ -53,6 +53,9 @@ bool fill_database(const QString &file)
                 insert.addBindValue(8.0 + (i % 77777) * 1e-5);
                 insert.addBindValue(9);
                 insert.addBindValue(QStringLiteral("udp"));
+                insert.addBindValue(1);
+                insert.addBindValue(0.9);
+                insert.addBindValue(420.0 + (i % 100));
                 ok = insert.exec();
             }
             ok = db.commit() && ok;

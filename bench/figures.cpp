@@ -1,6 +1,7 @@
 #include "figures.h"
 
 #include "benchkit.h"
+#include "cells.h"
 #include "corerate.h"
 
 #include "app/messages.h"
@@ -248,7 +249,8 @@ QStringList figure_groups()
             QStringLiteral("history_chart_7d"),
             QStringLiteral("history_chart_1y"),
             QStringLiteral("relay_fanout"),
-            QStringLiteral("mqtt_publish_stall")};
+            QStringLiteral("mqtt_publish_stall"),
+            QStringLiteral("cells_query_1y")};
 }
 
 QStringList figures_of(const QString &group)
@@ -270,6 +272,11 @@ QStringList figures_of(const QString &group)
     if (group == QLatin1String("history_chart_7d"))
         return {QStringLiteral("history_chart_7d"), QStringLiteral("history_window_rss"),
                 QStringLiteral("history_pan_max_stall")};
+    if (group == QLatin1String("history_insert_rate"))
+        return {QStringLiteral("history_insert_rate"),
+                QStringLiteral("history_insert_rate_cells_off")};
+    if (group == QLatin1String("cells_query_1y"))
+        return {QStringLiteral("cells_query_1y_whole"), QStringLiteral("cells_query_1y_city")};
     return {group};
 }
 
@@ -307,6 +314,8 @@ bool run_group(const QString &group, const BenchOptions &options)
         return history_chart_7d();
     if (group == QLatin1String("history_chart_1y"))
         return history_chart_1y();
+    if (group == QLatin1String("cells_query_1y"))
+        return cells_query_1y();
     return false;
 }
 

@@ -27,10 +27,15 @@ history::Reading reading_at(qint64 t_ms, qint64 n)
     r.voltage = 12.4;
     r.up_bytes = 1000 + n % 500;
     r.down_bytes = 20000 + n % 5000;
-    r.lat = 47.3769 + double(n % 3600) * 1e-5;
-    r.lon = 8.5417 + double(n % 3600) * 1e-5;
+    // About 12 m a second, as a car in town: a new coverage cell every
+    // 15 to 20 readings.
+    r.lat = 47.3769 + double(n % 3600) * 1e-4;
+    r.lon = 8.5417 + double(n % 3600) * 0.7e-4;
     r.satellites = 9;
     r.channel = QStringLiteral("udp");
+    r.fix_quality = 1;
+    r.hdop = 0.9;
+    r.altitude = 410 + double(n % 50);
     return r;
 }
 
@@ -68,14 +73,15 @@ struct BenchStore
 {
     QTemporaryDir dir;
     std::unique_ptr<history::Store> store;
-    bool open()
+    bool open(history::StoreLimits limits = {})
     {
         if (!dir.isValid())
             return false;
         history::DbAddress address;
         address.file = dir.filePath(QStringLiteral("vardel_history.sqlite"));
-        store = std::make_unique<history::Store>(address, QStringLiteral("bench"), 7,
-                                                 dir.filePath(QStringLiteral("spool.sqlite")));
+        store =
+            std::make_unique<history::Store>(address, QStringLiteral("bench"), 7,
+                                             dir.filePath(QStringLiteral("spool.sqlite")), limits);
         QObject::connect(store.get(), &history::Store::report,
                          [](const QString &line) { note(line); });
         store->start();
@@ -87,11 +93,17 @@ constexpr qint64 week_rows = 7 * 86400;
 
 } // namespace
 
-bool history_insert_rate()
+namespace {
+
+// Rows per second in batches of 1000, with or without the coverage cells;
+// -1 on failure.
+double insert_rate(bool cells)
 {
+    history::StoreLimits limits;
+    limits.cells = cells;
     BenchStore s;
-    if (!s.open())
-        return false;
+    if (!s.open(limits))
+        return -1;
     const qint64 start = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000 - 2 * week_rows * 1000;
     // A second's batch: what a fleet database or a drained spool hands over
     // at once; 1000 rows per transaction.
@@ -99,17 +111,35 @@ bool history_insert_rate()
     QElapsedTimer clock;
     clock.start();
     if (!write_rows(*s.store, start, rows, 1000))
-        return false;
+        return -1;
     const double rate = double(rows) / (double(clock.nsecsElapsed()) / 1e9);
     // One router alone commits one row per second: how often that could be.
     clock.restart();
     const qint64 single = 2000;
     if (!write_rows(*s.store, start + rows * 1000, single, 1))
-        return false;
-    note(QStringLiteral("history: %1 rows/s in batches of 1000, %2 single-row transactions/s")
+        return -1;
+    note(QStringLiteral("history%1: %2 rows/s in batches of 1000, %3 single-row transactions/s")
+             .arg(cells ? QString() : QStringLiteral(" without cells"))
              .arg(rate, 0, 'f', 0)
              .arg(double(single) / (double(clock.nsecsElapsed()) / 1e9), 0, 'f', 0));
-    print_figure("history_insert_rate", rate, 0, "rows/s");
+    return rate;
+}
+
+} // namespace
+
+bool history_insert_rate()
+{
+    // Alternately, twice each: the machine's other load falls on both alike.
+    QList<double> with, without;
+    for (int i = 0; i < 2; ++i) {
+        without << insert_rate(false);
+        with << insert_rate(true);
+    }
+    for (const double rate : with + without)
+        if (rate < 0)
+            return false;
+    print_figure("history_insert_rate", median(with), 0, "rows/s");
+    print_figure("history_insert_rate_cells_off", median(without), 0, "rows/s");
     return true;
 }
 

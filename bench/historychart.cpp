@@ -59,7 +59,10 @@ bool fill_store(const QString &file, qint64 now, int raw_days, int minute_days)
                                              52.5 + double(t % day) * 1e-9,
                                              13.4,
                                              9,
-                                             QStringLiteral("udp")};
+                                             QStringLiteral("udp"),
+                                             1,
+                                             0.9,
+                                             35.0};
                 for (int i = 0; i < values.size(); ++i)
                     query.bindValue(i, values[i]);
                 ok = query.exec();

@@ -60,6 +60,15 @@ bool counts_for_map(int fix_quality, std::optional<double> hdop, double max_hdop
     return !hdop || (std::isfinite(*hdop) && *hdop <= max_hdop);
 }
 
+bool no_signal(std::optional<double> rx_level, const QString &mode)
+{
+    const QString m = mode.trimmed();
+    if (m.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0
+        || m.compare(QLatin1String("NO SERVICE"), Qt::CaseInsensitive) == 0)
+        return true;
+    return rx_level && std::isfinite(*rx_level) && *rx_level <= histogram_low;
+}
+
 void CellSummary::add(double rx_level, qint64 t_ms)
 {
     if (!std::isfinite(rx_level))

@@ -4,6 +4,7 @@
 // the sum of cells into coarser tiles for zoomed-out views.
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <array>
@@ -52,6 +53,12 @@ int histogram_bin(double rx_level);
 // quality 0 or a HDOP above the limit is kept in the readings only. A fix
 // without a HDOP (older routers) counts.
 bool counts_for_map(int fix_quality, std::optional<double> hdop, double max_hdop);
+
+// "Driven, no signal": a reading whose RX level is at or below the bottom
+// of the histogram's scale, or whose network mode says there is no network
+// ("NONE", "NO SERVICE", any case). Such readings are counted apart from the
+// histogram, so that they neither pull a cell's median down nor vanish.
+bool no_signal(std::optional<double> rx_level, const QString &mode);
 
 struct CellSummary
 {

@@ -21,7 +21,7 @@ QStringView fix_field(const QStringList &msg_data, int i)
 void vardel::build_gps_controls()
 {
     ButtonPos = new QPushButton(widget_gps);
-    ButtonPos->setGeometry(1, 80, 100, 20);
+    ButtonPos->setGeometry(1, 120, 100, 20);
     ButtonPos->setText(tr("Position anzeigen"));
     connect(ButtonPos, &QPushButton::clicked, this, &vardel::show_gps_pos);
 }
@@ -31,6 +31,7 @@ void vardel::get_coord(QStringList &msg_data)
     Update u;
     u.changed = read_fix(fix_field(msg_data, 2), fix_field(msg_data, 3), fix_field(msg_data, 4),
                          fix_field(msg_data, 5), fix_field(msg_data, 7), u);
+    read_fix_quality(fix_field(msg_data, 6), fix_field(msg_data, 8), fix_field(msg_data, 9), u);
     deliver(u);
 }
 
@@ -49,6 +50,10 @@ void vardel::show_fix_update(const Update &u)
         return;
     lat_dec = u.lat;
     long_dec = u.lon;
+    set_label(label_hdop, u.hdop ? QString::number(*u.hdop, 'g', 3) : tr("keine Daten"));
+    //: Altitude in metres
+    set_label(label_altitude, u.altitude ? tr("%1 m").arg(QString::number(*u.altitude, 'f', 1))
+                                         : tr("keine Daten"));
     if (!u.fix) {
         set_label(label_gps1, tr("keine Daten"));
         set_label(label_gps2, tr("keine Daten"));

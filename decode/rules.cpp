@@ -100,6 +100,17 @@ quint32 read_fix(QStringView lat, QStringView ns, QStringView lon, QStringView e
     return Update::satellites | Update::position;
 }
 
+void read_fix_quality(QStringView quality, QStringView hdop, QStringView altitude, Update &u)
+{
+    u.fix_quality = read_integer(quality);
+    u.hdop.reset();
+    u.altitude.reset();
+    if (!u.fix)
+        return;
+    u.hdop = read_decimal(hdop);
+    u.altitude = read_decimal(altitude);
+}
+
 quint32 read_dr(QString line, Update &u)
 {
     u.dr = read_dr_report(std::move(line));
@@ -116,7 +127,9 @@ using Fields = SentenceFields;
 
 quint32 gga(const Fields &f, const TrafficTotals &, Update &u)
 {
-    return read_fix(f[2], f[3], f[4], f[5], f[7], u);
+    const quint32 bits = read_fix(f[2], f[3], f[4], f[5], f[7], u);
+    read_fix_quality(f[6], f[8], f[9], u);
+    return bits;
 }
 
 quint32 mgsta(const Fields &f, const TrafficTotals &, Update &u)

@@ -30,7 +30,7 @@ QByteArray make_sentence(QByteArrayView body);
 class SentenceFields
 {
 public:
-    static constexpr int kept = 8;
+    static constexpr int kept = 10;
 
     explicit SentenceFields(QStringView msg);
 

@@ -72,6 +72,13 @@ struct Update
     QStringView ew;
     double lat = 0;
     double lon = 0;
+    // With the position: the receiver's fix quality (0 = no fix), the
+    // horizontal dilution of precision and the altitude above mean sea level
+    // in metres, each when its field is a number. HDOP and altitude say
+    // nothing without a position and stay empty then.
+    std::optional<int> fix_quality;
+    std::optional<double> hdop;
+    std::optional<double> altitude;
     // dead_reckoning: one report line, and the sensor state when it names one.
     DrReport dr;
     std::optional<bool> sensor_ok;
@@ -95,6 +102,9 @@ quint32 read_traffic(QStringView up, QStringView down, const TrafficTotals &befo
 // A fix: latitude, N/S, longitude, E/W and the satellites field.
 quint32 read_fix(QStringView lat, QStringView ns, QStringView lon, QStringView ew, QStringView sat,
                  Update &u);
+// The quality fields of a fix (after read_fix): fix quality, HDOP and
+// altitude. They travel with the position bit and set no bit of their own.
+void read_fix_quality(QStringView quality, QStringView hdop, QStringView altitude, Update &u);
 quint32 read_dr(QString line, Update &u);
 
 // One sentence (checksum already tested) into an Update: a table of

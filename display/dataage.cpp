@@ -46,6 +46,6 @@ void vardel::clear_display()
     traffic_clock.invalidate();
     sent_total = 0;
     received_total = 0;
-    for (QLabel *value : {label_gps1, label_gps2, label_sat})
+    for (QLabel *value : {label_gps1, label_gps2, label_sat, label_hdop, label_altitude})
         value->setText(tr("keine Daten"));
 }

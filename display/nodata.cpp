@@ -20,8 +20,9 @@ void vardel::start_silence_timer()
 
 QList<QLabel *> vardel::value_labels() const
 {
-    return {label_mode, label_rx,  label_state, label_temp,  label_batt,  label_up_down, label_gps1,
-            label_gps2, label_sat, label_cali1, label_cali2, label_cali3, label_sensor};
+    return {label_mode,     label_rx,    label_state, label_temp,  label_batt,
+            label_up_down,  label_gps1,  label_gps2,  label_sat,   label_hdop,
+            label_altitude, label_cali1, label_cali2, label_cali3, label_sensor};
 }
 
 void vardel::silence_tick()

@@ -336,7 +336,7 @@ ChartData read_chart(QSqlDatabase db, const ChartRequest &request)
 std::optional<Reading> nearest_reading(QSqlDatabase db, const QString &router, qint64 t_ms,
                                        qint64 max_ms)
 {
-    const QStringList names = column_names(reading_columns());
+    const QStringList names = readable_columns(db, column_names(reading_columns()));
     std::optional<Reading> best;
     for (const char *order : {"t_ms <= ? ORDER BY t_ms DESC", "t_ms >= ? ORDER BY t_ms ASC"}) {
         QSqlQuery query(db);

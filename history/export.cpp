@@ -382,11 +382,24 @@ protected:
 };
 
 // Select order of the map formats.
-enum MapColumn { m_router, m_time, m_lat, m_lon, m_rx, m_mode, m_state, m_sat };
-const QStringList map_columns = {QStringLiteral("router"),   QStringLiteral("t_ms"),
-                                 QStringLiteral("lat"),      QStringLiteral("lon"),
-                                 QStringLiteral("rx_level"), QStringLiteral("mode"),
-                                 QStringLiteral("state"),    QStringLiteral("satellites")};
+enum MapColumn {
+    m_router,
+    m_time,
+    m_lat,
+    m_lon,
+    m_rx,
+    m_mode,
+    m_state,
+    m_sat,
+    m_fix,
+    m_hdop,
+    m_alt
+};
+const QStringList map_columns = {
+    QStringLiteral("router"), QStringLiteral("t_ms"),       QStringLiteral("lat"),
+    QStringLiteral("lon"),    QStringLiteral("rx_level"),   QStringLiteral("mode"),
+    QStringLiteral("state"),  QStringLiteral("satellites"), QStringLiteral("fix_quality"),
+    QStringLiteral("hdop"),   QStringLiteral("altitude")};
 
 class CsvWriter : public Writer
 {
@@ -492,14 +505,36 @@ public:
         out.put_number(number_of(query.value(m_lat)).value_or(0));
         out.put("\" lon=\"");
         out.put_number(number_of(query.value(m_lon)).value_or(0));
-        out.put("\"><time>");
+        out.put("\">");
+        // In the order GPX 1.1 requires: ele, time, ..., fix, sat, hdop.
+        const auto altitude = number_of(query.value(m_alt));
+        if (altitude) {
+            out.put("<ele>");
+            out.put_number(*altitude);
+            out.put("</ele>");
+        }
+        out.put("<time>");
         out.put_time(t);
         out.put("</time>");
+        const QVariant quality = query.value(m_fix);
+        if (const char *fix =
+                gpx_fix(quality.isNull() ? std::nullopt : std::optional<int>(quality.toInt()),
+                        altitude.has_value())) {
+            out.put("<fix>");
+            out.put(fix);
+            out.put("</fix>");
+        }
         const QVariant sat = query.value(m_sat);
         if (!sat.isNull()) {
             out.put("<sat>");
             out.put_integer(std::max<qint64>(0, sat.toLongLong()));
             out.put("</sat>");
+        }
+        // GPX allows no negative dilution.
+        if (const auto hdop = number_of(query.value(m_hdop)); hdop && *hdop >= 0) {
+            out.put("<hdop>");
+            out.put_number(*hdop);
+            out.put("</hdop>");
         }
         const auto rx = number_of(query.value(m_rx));
         // A missing text comes out empty.
@@ -616,6 +651,28 @@ private:
 
 } // namespace
 
+const char *gpx_fix(std::optional<int> quality, bool altitude)
+{
+    if (!quality)
+        return nullptr;
+    switch (*quality) {
+    case 0:
+        return "none";
+    case 1:
+        // A plain fix says nothing of its dimension; an altitude says 3D.
+        return altitude ? "3d" : "2d";
+    case 2: // differential
+    case 4: // RTK, fixed and floating: corrections from a base station
+    case 5:
+        return "dgps";
+    case 3:
+        return "pps";
+    default:
+        // Estimated (dead reckoning), manual or simulated: no satellite fix.
+        return nullptr;
+    }
+}
+
 QByteArray kml_colour(Rgb rgb)
 {
     // Opaque, then blue, green and red.
@@ -688,6 +745,11 @@ public:
         out.put_number(number_of(query.value(m_lon)).value_or(0));
         out.put(',');
         out.put_number(number_of(query.value(m_lat)).value_or(0));
+        // The altitude is carried; the viewer keeps the point on the ground.
+        if (const auto altitude = number_of(query.value(m_alt))) {
+            out.put(',');
+            out.put_number(*altitude);
+        }
         out.put("</coordinates></Point></Placemark>\n");
     }
     void end() override
@@ -847,10 +909,12 @@ ExportOutcome export_readings(const QSqlDatabase &db, const ExportRange &range, 
     routers.finish();
 
     QSqlQuery queries[3] = {QSqlQuery(db), QSqlQuery(db), QSqlQuery(db)};
+    const QStringList readable = readable_columns(db, writer->columns());
     for (Part part : parts_in_time_order) {
         QSqlQuery &query = queries[int(part)];
         query.setForwardOnly(true);
-        if (!query.prepare(part_sql(part, writer->columns(), where, writer->names_resolution())))
+        if (!query.prepare(part_sql(part, part == Part::seconds ? readable : writer->columns(),
+                                    where, writer->names_resolution())))
             return failed(QT_TRANSLATE_NOOP("history", "Abfrage nicht möglich: "), query);
     }
     writer->begin();

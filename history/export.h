@@ -56,6 +56,12 @@ struct ExportOutcome
 // tab, carriage return), quoted where a reader needs it.
 QByteArray csv_field(const QString &text);
 
+// The GPX <fix> of a GGA fix quality: "none", "2d" or "3d" (a plain fix,
+// 3d when it has an altitude), "dgps", "pps"; nullptr to leave <fix> out
+// when the quality is missing or names no satellite fix (estimated, manual,
+// simulated).
+const char *gpx_fix(std::optional<int> quality, bool altitude);
+
 // A KML colour, "aabbggrr" in hex digits, opaque.
 QByteArray kml_colour(Rgb rgb);
 

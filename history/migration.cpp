@@ -107,6 +107,50 @@ bool to_v1(QSqlDatabase &db, Dialect dialect, QString *error)
     return true;
 }
 
+// --- Version 2 ---------------------------------------------------------------
+// Readings gain the fix quality, HDOP and altitude of their position; the
+// coverage cells get their tables (days and months). Rows of version 1 keep NULL there: the
+// cells start with the readings written from now on.
+
+const char *const v2_cells_table =
+    "CREATE TABLE cells (router TEXT NOT NULL, day INTEGER NOT NULL, x INTEGER NOT NULL, "
+    "y INTEGER NOT NULL, mode TEXT NOT NULL, n %1 NOT NULL, no_signal %1 NOT NULL, rx_min %2, "
+    "rx_max %2, rx_sum %2, h0 %1 NOT NULL DEFAULT 0, h1 %1 NOT NULL DEFAULT 0, "
+    "h2 %1 NOT NULL DEFAULT 0, h3 %1 NOT NULL DEFAULT 0, h4 %1 NOT NULL DEFAULT 0, "
+    "h5 %1 NOT NULL DEFAULT 0, h6 %1 NOT NULL DEFAULT 0, h7 %1 NOT NULL DEFAULT 0, "
+    "h8 %1 NOT NULL DEFAULT 0, h9 %1 NOT NULL DEFAULT 0, h10 %1 NOT NULL DEFAULT 0, "
+    "h11 %1 NOT NULL DEFAULT 0, h12 %1 NOT NULL DEFAULT 0, h13 %1 NOT NULL DEFAULT 0, "
+    "h14 %1 NOT NULL DEFAULT 0, h15 %1 NOT NULL DEFAULT 0, h16 %1 NOT NULL DEFAULT 0, "
+    "first_ms %1 NOT NULL, last_ms %1 NOT NULL, PRIMARY KEY (router, day, x, y, mode))%3";
+const char *const v2_cells_index = "CREATE INDEX cells_day ON cells (day)";
+const char *const v2_cell_months_table =
+    "CREATE TABLE cell_months (router TEXT NOT NULL, month INTEGER NOT NULL, x INTEGER NOT NULL, "
+    "y INTEGER NOT NULL, mode TEXT NOT NULL, n %1 NOT NULL, no_signal %1 NOT NULL, rx_min %2, "
+    "rx_max %2, rx_sum %2, h0 %1 NOT NULL DEFAULT 0, h1 %1 NOT NULL DEFAULT 0, "
+    "h2 %1 NOT NULL DEFAULT 0, h3 %1 NOT NULL DEFAULT 0, h4 %1 NOT NULL DEFAULT 0, "
+    "h5 %1 NOT NULL DEFAULT 0, h6 %1 NOT NULL DEFAULT 0, h7 %1 NOT NULL DEFAULT 0, "
+    "h8 %1 NOT NULL DEFAULT 0, h9 %1 NOT NULL DEFAULT 0, h10 %1 NOT NULL DEFAULT 0, "
+    "h11 %1 NOT NULL DEFAULT 0, h12 %1 NOT NULL DEFAULT 0, h13 %1 NOT NULL DEFAULT 0, "
+    "h14 %1 NOT NULL DEFAULT 0, h15 %1 NOT NULL DEFAULT 0, h16 %1 NOT NULL DEFAULT 0, "
+    "first_ms %1 NOT NULL, last_ms %1 NOT NULL, PRIMARY KEY (router, month, x, y, mode))%3";
+
+bool to_v2(QSqlDatabase &db, Dialect dialect, QString *error)
+{
+    const bool sqlite = dialect == Dialect::sqlite;
+    const QString real = sqlite ? QStringLiteral("REAL") : QStringLiteral("DOUBLE PRECISION");
+    const QString big = sqlite ? QStringLiteral("INTEGER") : QStringLiteral("BIGINT");
+    const QString keyed = sqlite ? QStringLiteral(" WITHOUT ROWID") : QString();
+    QSqlQuery query(db);
+    return exec(query, QStringLiteral("ALTER TABLE readings ADD COLUMN fix_quality INTEGER"), error)
+           && exec(query, QStringLiteral("ALTER TABLE readings ADD COLUMN hdop %1").arg(real),
+                   error)
+           && exec(query, QStringLiteral("ALTER TABLE readings ADD COLUMN altitude %1").arg(real),
+                   error)
+           && exec(query, QString::fromLatin1(v2_cells_table).arg(big, real, keyed), error)
+           && exec(query, QLatin1String(v2_cells_index), error)
+           && exec(query, QString::fromLatin1(v2_cell_months_table).arg(big, real, keyed), error);
+}
+
 bool write_version(QSqlDatabase &db, Dialect dialect, int version, QString *error)
 {
     QSqlQuery query(db);
@@ -141,6 +185,7 @@ const QList<Migration> &migrations()
 {
     static const QList<Migration> steps = {
         {1, to_v1},
+        {2, to_v2},
     };
     return steps;
 }

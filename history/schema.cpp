@@ -1,6 +1,8 @@
 #include "history/schema.h"
 
+#include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 #include <cmath>
@@ -35,7 +37,8 @@ const QList<Column> &reading_columns()
         {"voltage", ColumnType::real},     {"up_bytes", ColumnType::int64},
         {"down_bytes", ColumnType::int64}, {"lat", ColumnType::real},
         {"lon", ColumnType::real},         {"satellites", ColumnType::int32},
-        {"channel", ColumnType::text},
+        {"channel", ColumnType::text},     {"fix_quality", ColumnType::int32},
+        {"hdop", ColumnType::real},        {"altitude", ColumnType::real},
     };
     return columns;
 }
@@ -110,6 +113,7 @@ QStringList create_statements(Dialect dialect)
     QStringList statements;
     for (const KeyedTable &t : keyed_tables())
         statements << keyed_table_sql(dialect, QLatin1String(t.name), *t.columns);
+    statements += cells_statements(dialect);
     return statements
            + QStringList{
                QStringLiteral(
@@ -119,6 +123,35 @@ QStringList create_statements(Dialect dialect)
                QStringLiteral("CREATE INDEX IF NOT EXISTS events_router_time ON %1 (router, t_ms)")
                    .arg(QLatin1String(events_table)),
            };
+}
+
+QStringList cells_statements(Dialect dialect)
+{
+    const QString big = type_name(dialect, ColumnType::int64);
+    const QString real = type_name(dialect, ColumnType::real);
+    QStringList bins;
+    for (int i = 0; i <= 16; ++i)
+        bins << QStringLiteral("h%1 %2 NOT NULL DEFAULT 0").arg(i).arg(big);
+    // The key leads with router and day (month): a query for a span reads
+    // one range of the table per router; the index serves a query over
+    // every router.
+    const auto table = [&](const char *name, const char *period) {
+        return QStringLiteral(
+                   "CREATE TABLE IF NOT EXISTS %1 (router TEXT NOT NULL, %6 INTEGER NOT "
+                   "NULL, x INTEGER NOT NULL, y INTEGER NOT NULL, mode TEXT NOT NULL, "
+                   "n %2 NOT NULL, no_signal %2 NOT NULL, rx_min %3, rx_max %3, rx_sum %3, "
+                   "%4, first_ms %2 NOT NULL, last_ms %2 NOT NULL, "
+                   "PRIMARY KEY (router, %6, x, y, mode))%5")
+            .arg(QLatin1String(name), big, real, bins.join(QStringLiteral(", ")),
+                 dialect == Dialect::sqlite ? QStringLiteral(" WITHOUT ROWID") : QString(),
+                 QLatin1String(period));
+    };
+    return {
+        table(cells_table, "day"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS cells_day ON %1 (day)")
+            .arg(QLatin1String(cells_table)),
+        table(cell_months_table, "month"),
+    };
 }
 
 QString upsert_sql(Dialect, const char *table, const QList<Column> &columns)
@@ -155,6 +188,13 @@ void bind_reading(QSqlQuery &query, const Reading &r)
     query.bindValue(10, value_or_null(position ? r.lon : std::nullopt, QMetaType::Double));
     query.bindValue(11, value_or_null(r.satellites, QMetaType::Int));
     query.bindValue(12, text_or_null(r.channel));
+    query.bindValue(13, value_or_null(r.fix_quality, QMetaType::Int));
+    // As the position: a number that is none is not stored.
+    const auto finite = [](std::optional<double> v) {
+        return v && std::isfinite(*v) ? v : std::nullopt;
+    };
+    query.bindValue(14, value_or_null(finite(r.hdop), QMetaType::Double));
+    query.bindValue(15, value_or_null(finite(r.altitude), QMetaType::Double));
 }
 
 Reading reading_from(const QSqlQuery &q)
@@ -173,7 +213,21 @@ Reading reading_from(const QSqlQuery &q)
     r.lon = optional_of<double>(q.value(10));
     r.satellites = optional_of<int>(q.value(11));
     r.channel = q.value(12).toString();
+    r.fix_quality = optional_of<int>(q.value(13));
+    r.hdop = optional_of<double>(q.value(14));
+    r.altitude = optional_of<double>(q.value(15));
     return r;
+}
+
+QStringList readable_columns(const QSqlDatabase &db, const QStringList &names)
+{
+    const QSqlRecord present = db.record(QLatin1String(readings_table));
+    if (present.isEmpty())
+        return names;
+    QStringList out;
+    for (const QString &name : names)
+        out << (present.contains(name) ? name : QStringLiteral("NULL"));
+    return out;
 }
 
 QString row_weight_sql()

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QSqlDatabase;
 class QSqlQuery;
 
 namespace history {
@@ -32,6 +33,9 @@ struct Reading
     std::optional<double> lon;         // decimal degrees, west negative
     std::optional<int> satellites;
     QString channel; // active input channel, empty: NULL
+    std::optional<int> fix_quality; // the receiver's fix quality, 0 = no fix
+    std::optional<double> hdop;     // horizontal dilution of precision
+    std::optional<double> altitude; // metres above mean sea level
 };
 
 // A position worth keeping: both finite, latitude within ±90 and longitude
@@ -86,6 +90,16 @@ inline constexpr const char *minutes_table = "minutes";
 // year's chart reads 8,760 of them instead of 525,600 minute rows.
 inline constexpr const char *hours_table = "hours";
 inline constexpr const char *events_table = "events";
+// Coverage cells: per router, UTC day, zoom-17 tile and network mode the
+// RX levels of the readings in it (count, min, max, sum, a 5 dB histogram),
+// the readings without signal and the first and last time seen.
+inline constexpr const char *cells_table = "cells";
+// The same sums per calendar month (UTC), written with the day rows: a
+// year's map reads twelve months of them instead of 365 days.
+inline constexpr const char *cell_months_table = "cell_months";
+
+// The statements of the cells tables (days and months) and their index.
+QStringList cells_statements(Dialect dialect);
 
 // The tables with one row per (router, t_ms) and their columns.
 struct KeyedTable
@@ -98,9 +112,13 @@ const QList<KeyedTable> &keyed_tables();
 // CREATE TABLE of a keyed table under the name `name`.
 QString keyed_table_sql(Dialect dialect, const QString &name, const QList<Column> &columns);
 
-// The values of a reading bound to positions 0 to 12 of `query`, in the
+// The values of a reading bound to positions 0 to 15 of `query`, in the
 // order of reading_columns(); a position out of range is bound as NULL.
 void bind_reading(QSqlQuery &query, const Reading &r);
+// The select list of `names` from the readings table: a column that a store
+// of an older version lacks (read only: it could not be migrated) is read
+// as NULL.
+QStringList readable_columns(const QSqlDatabase &db, const QStringList &names);
 // A reading from a row of reading_columns() in that order.
 Reading reading_from(const QSqlQuery &query);
 

@@ -1,6 +1,7 @@
 #include "history/store.h"
 
 #include "history/chartquery.h"
+#include "history/cellwrite.h"
 #include "history/deadline.h"
 #include "history/migration.h"
 
@@ -282,7 +283,7 @@ void Store::schedule(void (Store::*step)())
 }
 
 bool Store::write_batch(QSqlDatabase &db, Dialect dialect, const QList<Reading> &readings,
-                        const QList<Event> &events, QSqlError *error)
+                        const QList<Event> &events, bool cells, QSqlError *error)
 {
     auto fail = [&](const QSqlError &e) {
         *error = e;
@@ -300,6 +301,11 @@ bool Store::write_batch(QSqlDatabase &db, Dialect dialect, const QList<Reading> 
             bind_reading(query, r);
             if (!query.exec())
                 return fail(query.lastError());
+        }
+        if (cells && limits.cells) {
+            QSqlError cell_error;
+            if (!write_cells(db, cell_deltas(readings, limits.map_max_hdop), &cell_error))
+                return fail(cell_error);
         }
     }
     if (!events.isEmpty()) {
@@ -333,7 +339,7 @@ void Store::flush()
         {
             QSqlDatabase db = QSqlDatabase::database(connection, false);
             const CallGuard guard(db, limits.call_ms, this);
-            ok = write_batch(db, address.dialect, pending, pending_events, &error);
+            ok = write_batch(db, address.dialect, pending, pending_events, true, &error);
             late = !ok && (guard.expired() || deadline_error(error));
         }
         if (ok) {
@@ -397,7 +403,7 @@ void Store::spool_pending()
         return;
     QSqlDatabase db = QSqlDatabase::database(spool_connection, false);
     QSqlError error;
-    if (!write_batch(db, Dialect::sqlite, pending, pending_events, &error)) {
+    if (!write_batch(db, Dialect::sqlite, pending, pending_events, false, &error)) {
         emit report(tr("Verlauf: Zwischenspeicher %1: %2").arg(spool_file, error.text()));
         return;
     }
@@ -476,7 +482,7 @@ void Store::drain_spool()
     {
         QSqlDatabase db = QSqlDatabase::database(connection, false);
         const CallGuard guard(db, limits.call_ms, this);
-        ok = write_batch(db, address.dialect, readings, events, &error);
+        ok = write_batch(db, address.dialect, readings, events, true, &error);
         late = !ok && (guard.expired() || deadline_error(error));
     }
     if (!ok) {
@@ -558,7 +564,10 @@ const Rollup rollups[] = {
 constexpr int rollup_count = int(std::size(rollups));
 // After the roll-ups, one prune step per table, finest first.
 const char *const pruned_tables[] = {readings_table, minutes_table, hours_table};
-constexpr int last_phase = rollup_count + int(std::size(pruned_tables)) - 1;
+// Then the coverage cells, kept by day, and their months built.
+constexpr int cells_phase = rollup_count + int(std::size(pruned_tables));
+constexpr int months_phase = cells_phase + 1;
+constexpr int last_phase = months_phase;
 
 } // namespace
 
@@ -675,6 +684,83 @@ bool Store::prune_step(const char *table, qint64 now_ms)
     return to < cutoff;
 }
 
+bool Store::prune_cells_step(qint64 now_ms)
+{
+    // One day per step: a day holds at most the cells of 86,400 readings.
+    const qint64 cutoff = cell_day_of(now_ms) - qint64(limits.cell_days);
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    // Months that ended before the first day kept.
+    QSqlQuery months(db);
+    months.prepare(QStringLiteral("DELETE FROM %1 WHERE router = ? AND month < ?")
+                       .arg(QLatin1String(cell_months_table)));
+    months.bindValue(0, router);
+    months.bindValue(1, cell_month_of(cutoff));
+    months.exec();
+    QSqlQuery oldest(db);
+    oldest.prepare(
+        QStringLiteral("SELECT MIN(day) FROM %1 WHERE router = ?").arg(QLatin1String(cells_table)));
+    oldest.bindValue(0, router);
+    if (!oldest.exec() || !oldest.next() || oldest.value(0).isNull()
+        || oldest.value(0).toLongLong() >= cutoff)
+        return false;
+    const qint64 day = oldest.value(0).toLongLong();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE router = ? AND day <= ?")
+                  .arg(QLatin1String(cells_table)));
+    q.bindValue(0, router);
+    q.bindValue(1, day);
+    if (!q.exec()) {
+        emit report(tr("Verlauf: Löschen alter Zeilen: %1")
+                        .arg(without_password(q.lastError().text(), address)));
+        return false;
+    }
+    return day + 1 < cutoff;
+}
+
+bool Store::cell_months_step(qint64 now_ms)
+{
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    const qint64 current = cell_month_of(cell_day_of(now_ms));
+    if (aggregate_from < 0) {
+        QSqlQuery first(db);
+        first.prepare(QStringLiteral("SELECT MIN(day) FROM %1 WHERE router = ?")
+                          .arg(QLatin1String(cells_table)));
+        first.bindValue(0, router);
+        if (!first.exec() || !first.next() || first.value(0).isNull())
+            return false;
+        aggregate_from = cell_month_of(first.value(0).toLongLong());
+    }
+    // The running month and the one before (late readings, a drained spool)
+    // are built again each time; an older month once, when it has none.
+    QSqlQuery has(db);
+    has.prepare(
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE router = ? AND month = ?), "
+                       "EXISTS (SELECT 1 FROM %2 WHERE router = ? AND day >= ? AND day < ?)")
+            .arg(QLatin1String(cell_months_table), QLatin1String(cells_table)));
+    for (; aggregate_from <= current; ++aggregate_from) {
+        const qint64 month = aggregate_from;
+        if (month < current - 1) {
+            has.bindValue(0, router);
+            has.bindValue(1, month);
+            has.bindValue(2, router);
+            has.bindValue(3, month_start_day(month));
+            has.bindValue(4, month_start_day(month + 1));
+            if (!has.exec() || !has.next() || has.value(0).toBool() || !has.value(1).toBool())
+                continue;
+        }
+        QSqlError error;
+        if (!db.transaction() || !rebuild_month(db, router, month, &error) || !db.commit()) {
+            db.rollback();
+            emit report(tr("Verlauf: Monatswerte der Abdeckung: %1")
+                            .arg(without_password(error.text(), address)));
+            return false;
+        }
+        ++aggregate_from;
+        return aggregate_from <= current;
+    }
+    return false;
+}
+
 void Store::maintain_step()
 {
     if (finished || maintain_phase < 0)
@@ -688,9 +774,14 @@ void Store::maintain_step()
     bool late = false;
     {
         const CallGuard guard(QSqlDatabase::database(connection, false), limits.call_ms, this);
-        more = maintain_phase < rollup_count
-                   ? roll_up_step(maintain_phase, now_ms)
-                   : prune_step(pruned_tables[maintain_phase - rollup_count], now_ms);
+        if (maintain_phase < rollup_count)
+            more = roll_up_step(maintain_phase, now_ms);
+        else if (maintain_phase < cells_phase)
+            more = prune_step(pruned_tables[maintain_phase - rollup_count], now_ms);
+        else if (maintain_phase == cells_phase)
+            more = prune_cells_step(now_ms);
+        else
+            more = cell_months_step(now_ms);
         late = guard.expired();
     }
     if (late) {

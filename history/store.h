@@ -35,6 +35,11 @@ struct StoreLimits
     int step_rows = 5000;
     // Raw rows are kept for history_days days; minute and hour rows this long.
     int minute_days = 400;
+    // Coverage cells: written with the readings (off only to measure what
+    // they cost), from fixes with a HDOP up to map_max_hdop, kept cell_days.
+    bool cells = true;
+    double map_max_hdop = 5;
+    int cell_days = 400;
     // A PostgreSQL call that takes longer is cut and its rows are spooled;
     // the server's own statement and lock limits (connect) come first.
     int call_ms = 8000;
@@ -99,8 +104,11 @@ signals:
 private:
     bool open_main();
     bool open_spool();
+    // `cells`: the coverage cells are added to in the same transaction (the
+    // database; the spool keeps readings only, their cells follow when it
+    // is drained).
     bool write_batch(QSqlDatabase &db, Dialect dialect, const QList<Reading> &readings,
-                     const QList<Event> &events, QSqlError *error);
+                     const QList<Event> &events, bool cells, QSqlError *error);
     qint64 spool_rows(const char *table);
     void failed(const QString &error);
     void refuse(const QString &error);
@@ -151,6 +159,9 @@ private:
     // Steps of the retention; each says whether its phase has more to do.
     bool roll_up_step(int index, qint64 now_ms);
     bool prune_step(const char *table, qint64 now_ms);
+    bool prune_cells_step(qint64 now_ms);
+    // Builds the month cells, a month per step (aggregate_from: the month).
+    bool cell_months_step(qint64 now_ms);
     // MIN or MAX of t_ms of this router's rows in `table` (from `from` on).
     std::optional<qint64> first_time(const char *table, const char *aggregate,
                                      std::optional<qint64> from = std::nullopt);

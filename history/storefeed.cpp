@@ -46,7 +46,10 @@ bool StoreFeed::start(bool on, const QString &address, const QString &router, in
         return false;
     }
     // A PostgreSQL store spools beside the log file while the server is away.
-    store_thread = new StoreThread(*parsed, store_router, days, spool_file, this);
+    StoreLimits limits;
+    limits.map_max_hdop = max_hdop;
+    limits.cell_days = cell_days;
+    store_thread = new StoreThread(*parsed, store_router, days, spool_file, this, limits);
     connect(store_thread, &StoreThread::written, this, &StoreFeed::written);
     connect(store_thread, &StoreThread::report, this, &StoreFeed::report);
     connect(store_thread, &StoreThread::waiting_changed, this, &StoreFeed::waiting_changed);
@@ -124,6 +127,10 @@ void StoreFeed::take(const Update &u)
     if (position) {
         reading.lat = u.lat;
         reading.lon = u.lon;
+        // The fix's quality belongs to this position, not to an earlier one.
+        reading.fix_quality = u.fix_quality;
+        reading.hdop = u.hdop;
+        reading.altitude = u.altitude;
     }
 }
 

@@ -31,6 +31,13 @@ public:
     // password) when the address is none; the store then stays off.
     bool start(bool on, const QString &address, const QString &router, int days,
                const QString &spool_file, QString *error);
+    // Coverage cells: the largest HDOP of a fix counted into them and the
+    // days they are kept; in force from the next start().
+    void set_cell_limits(int max_hdop_value, int cell_days_value)
+    {
+        max_hdop = max_hdop_value;
+        cell_days = cell_days_value;
+    }
     // The last second and the last minute's count are not lost.
     void stop();
 
@@ -65,6 +72,8 @@ private:
     const bool &replaying;
     const QString &channel;
     bool running = false;
+    int max_hdop = 5;
+    int cell_days = 400;
     QString store_address;
     QString store_router;
     StoreThread *store_thread = nullptr;

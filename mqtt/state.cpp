@@ -58,6 +58,8 @@ bool follow(RouterState &state, const Update &u, const BandLimits &limits, qint6
         set(state.fix, u.fix);
         set(state.lat, u.fix ? u.lat : 0.0);
         set(state.lon, u.fix ? u.lon : 0.0);
+        set(state.hdop, u.hdop);
+        set(state.altitude, u.altitude);
     }
     if (changed)
         state.time = QDateTime::fromMSecsSinceEpoch(now_ms, Qt::UTC);

@@ -11,6 +11,7 @@ void vardel::start_store()
     connect(&store_feed, &history::StoreFeed::report, this, &vardel::write_debug_window);
     connect(&store_feed, &history::StoreFeed::waiting_changed, this, &vardel::store_waiting);
     QString error;
+    store_feed.set_cell_limits(map_max_hdop, history_days_cells);
     if (!store_feed.start(history_store != QLatin1String("no"), ::history_address(),
                           router_name_in_force(), history_days,
                           history::spool_file_for(history_file()), &error)) {

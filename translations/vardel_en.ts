@@ -519,6 +519,14 @@ p, li { white-space: pre-wrap; }
         <source>Datenrate seit der letzten Meldung</source>
         <translation>Data rate since the last report</translation>
     </message>
+    <message>
+        <source>HDOP:</source>
+        <translation>HDOP:</translation>
+    </message>
+    <message>
+        <source>Höhe:</source>
+        <translation>Altitude:</translation>
+    </message>
 </context>
 <context>
     <name>HistoryExportDialog</name>
@@ -989,6 +997,10 @@ $XDG_CONFIG_HOME/vardel/config.txt (~/.config/vardel/config.txt).
     <message>
         <source>Verlauf: Löschen alter Zeilen: %1</source>
         <translation>History: deleting old rows: %1</translation>
+    </message>
+    <message>
+        <source>Verlauf: Monatswerte der Abdeckung: %1</source>
+        <translation>History: monthly coverage values: %1</translation>
     </message>
     <message>
         <source>Verlauf: Stundenwerte: %1</source>
@@ -1946,6 +1958,11 @@ Copy the coordinates %2 to the clipboard?</translation>
     <message>
         <source>Weitergabe: %1 Verbindungen</source>
         <translation>Relay: %1 connections</translation>
+    </message>
+    <message>
+        <source>%1 m</source>
+        <extracomment>Altitude in metres</extracomment>
+        <translation>%1 m</translation>
     </message>
 </context>
 <context>

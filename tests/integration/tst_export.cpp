@@ -51,6 +51,11 @@ Reading reading(const QString &router, qint64 second, bool position = true)
     }
     r.satellites = 7;
     r.channel = QStringLiteral("udp");
+    if (position) {
+        r.fix_quality = 1;
+        r.hdop = 0.75 + double(second % 4);
+        r.altitude = 400.5 + double(second);
+    }
     return r;
 }
 
@@ -85,7 +90,7 @@ bool fill(const QString &file, const QList<Reading> &readings)
                  {QVariant(r.router), QVariant(r.t_ms), or_null(r.rx_level), or_null(r.mode),
                   or_null(r.state), or_null(r.temperature), or_null(r.voltage), or_null(r.up_bytes),
                   or_null(r.down_bytes), or_null(r.lat), or_null(r.lon), or_null(r.satellites),
-                  or_null(r.channel)})
+                  or_null(r.channel), or_null(r.fix_quality), or_null(r.hdop), or_null(r.altitude)})
                 insert.addBindValue(value);
             ok = insert.exec();
         }
@@ -283,6 +288,9 @@ private slots:
     void formats_read_by_their_consumers();
     void csv_columns_nulls_and_decimal_points();
     void older_ranges_from_minute_and_hour_rows();
+    void gpx_fix_of_quality_data();
+    void gpx_fix_of_quality();
+    void fix_quality_in_every_format();
     void positions_out_of_range();
     void segments_ranges_and_routers_data();
     void segments_ranges_and_routers();
@@ -356,7 +364,8 @@ void tst_export::formats_read_by_their_consumers()
     QVERIFY2(info.contains(QStringLiteral("Feature Count: %1").arg(points)), qPrintable(info));
     for (const char *field :
          {"router: String", "time: DateTime", "rx_level: Real", "mode: String", "state: String",
-          "temperature: Real", "up_bytes: Integer", "satellites: Integer", "channel: String"})
+          "temperature: Real", "up_bytes: Integer", "satellites: Integer", "channel: String",
+          "fix_quality: Integer", "hdop: Real", "altitude: Real"})
         QVERIFY2(info.contains(QLatin1String(field)), field);
     QCOMPARE(strict_reader_says("json", geojson), QString());
     QJsonParseError error{};
@@ -373,7 +382,7 @@ void tst_export::formats_read_by_their_consumers()
     QCOMPARE(records.size(), 41);
     int named = 0;
     for (const QStringList &record : records) {
-        QCOMPARE(record.size(), 14); // the reading columns and the resolution
+        QCOMPARE(record.size(), 17); // the reading columns and the resolution
         named += record.first() == csv_form(router);
         // No text cell starts a formula; numbers stay numbers.
         for (const int text : {0, 3, 4, 12})
@@ -437,13 +446,14 @@ void tst_export::csv_columns_nulls_and_decimal_points()
     QCOMPARE(records.size(), 3);
     QCOMPARE(records[0].join(QLatin1Char(',')),
              QStringLiteral("router,time,rx_level,mode,state,temperature,voltage,up_bytes,"
-                            "down_bytes,lat,lon,satellites,channel,resolution"));
+                            "down_bytes,lat,lon,satellites,channel,fix_quality,hdop,altitude,"
+                            "resolution"));
     QCOMPARE(records[1].join(QLatin1Char(',')),
              QStringLiteral("r,2025-12-13T00:00:00.000Z,-60.5,LTE,registered,41.25,12.5,100,2000,"
-                            "47.25,-8.5,7,udp,second"));
+                            "47.25,-8.5,7,udp,1,0.75,400.5,second"));
     // Nothing arrived but the key: every other field is empty, not 0.
     QCOMPARE(records[2].join(QLatin1Char(',')),
-             QStringLiteral("r,2025-12-13T00:00:01.500Z,,,,,,,,,,,,second"));
+             QStringLiteral("r,2025-12-13T00:00:01.500Z,,,,,,,,,,,,,,,second"));
 }
 
 void tst_export::older_ranges_from_minute_and_hour_rows()
@@ -487,6 +497,124 @@ void tst_export::older_ranges_from_minute_and_hour_rows()
     const Exported gpx = export_file(db, ExportFormat::gpx, path(QStringLiteral("rows.gpx")));
     QVERIFY2(gpx.ok, qPrintable(gpx.error));
     QCOMPARE(gpx.rows, qint64(4));
+}
+
+void tst_export::gpx_fix_of_quality_data()
+{
+    QTest::addColumn<int>("quality"); // -1: no field
+    QTest::addColumn<bool>("altitude");
+    QTest::addColumn<QString>("fix"); // empty: no <fix>
+    QTest::newRow("no quality") << -1 << true << "";
+    QTest::newRow("no fix") << 0 << true << "none";
+    QTest::newRow("fix with altitude") << 1 << true << "3d";
+    QTest::newRow("fix without altitude") << 1 << false << "2d";
+    QTest::newRow("differential") << 2 << true << "dgps";
+    QTest::newRow("pps") << 3 << false << "pps";
+    QTest::newRow("rtk") << 4 << true << "dgps";
+    QTest::newRow("float rtk") << 5 << true << "dgps";
+    QTest::newRow("estimated") << 6 << true << "";
+    QTest::newRow("simulated") << 8 << true << "";
+}
+
+void tst_export::gpx_fix_of_quality()
+{
+    QFETCH(int, quality);
+    QFETCH(bool, altitude);
+    QFETCH(QString, fix);
+    const char *got =
+        history::gpx_fix(quality < 0 ? std::nullopt : std::optional<int>(quality), altitude);
+    QCOMPARE(QString::fromLatin1(got ? got : ""), fix);
+}
+
+// Fix quality, HDOP and altitude: GPX in the order of its schema (checked
+// against it and read back by gpsbabel), CSV and GeoJSON as columns, KML as
+// the third coordinate.
+void tst_export::fix_quality_in_every_format()
+{
+    const QString db = path(QStringLiteral("quality.sqlite"));
+    QList<Reading> readings;
+    for (int s = 0; s < 3; ++s)
+        readings << reading(QStringLiteral("q"), s);
+    readings[1].fix_quality = 2;
+    readings[1].altitude.reset();
+    readings[2].fix_quality.reset();
+    readings[2].hdop.reset();
+    QVERIFY(fill(db, readings));
+
+    const QString gpx = path(QStringLiteral("quality.gpx"));
+    Exported out = export_file(db, ExportFormat::gpx, gpx);
+    QVERIFY2(out.ok, qPrintable(out.error));
+    QStringList points;
+    QXmlStreamReader xml(out.bytes);
+    while (xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("trkpt")) {
+            if (xml.name() != QLatin1String("gpx") && xml.name() != QLatin1String("trk")
+                && xml.name() != QLatin1String("trkseg"))
+                xml.skipCurrentElement();
+            continue;
+        }
+        QStringList children;
+        while (xml.readNextStartElement()) {
+            const QString name = xml.name().toString();
+            if (name == QLatin1String("extensions")) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            const QString text = xml.readElementText();
+            children << (name == QLatin1String("time") ? name : name + u'=' + text);
+        }
+        points << children.join(u' ');
+    }
+    QCOMPARE(points, (QStringList{"ele=400.5 time fix=3d sat=7 hdop=0.75",
+                                  "time fix=dgps sat=7 hdop=1.75", "ele=402.5 time sat=7"}));
+    int code = -1;
+    const QString said = run(QStringLiteral("xmllint"),
+                             {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                              test_data(QStringLiteral("gpx11_track.xsd")), gpx},
+                             &code);
+    QVERIFY2(code == 0, qPrintable(said));
+    const QString babel = run(QStringLiteral("gpsbabel"),
+                              {QStringLiteral("-t"), QStringLiteral("-i"), QStringLiteral("gpx"),
+                               QStringLiteral("-f"), gpx, QStringLiteral("-o"),
+                               QStringLiteral("unicsv"), QStringLiteral("-F"), QStringLiteral("-")},
+                              &code);
+    QCOMPARE(code, 0);
+    const QList<QStringList> rows = parse_csv(babel.toUtf8());
+    QCOMPARE(rows.size(), 4);
+    const QStringList header = rows[0];
+    for (const char *column : {"Altitude", "FIX", "HDOP"})
+        QVERIFY2(header.contains(QLatin1String(column)), qPrintable(babel));
+    QCOMPARE(rows[1][header.indexOf(QLatin1String("Altitude"))].toDouble(), 400.5);
+    QCOMPARE(rows[1][header.indexOf(QLatin1String("FIX"))], QStringLiteral("3d"));
+    QCOMPARE(rows[2][header.indexOf(QLatin1String("HDOP"))].toDouble(), 1.75);
+
+    out = export_file(db, ExportFormat::csv, path(QStringLiteral("quality.csv")));
+    const QList<QStringList> records = parse_csv(out.bytes);
+    QCOMPARE(records.size(), 4);
+    QCOMPARE(records[0].mid(13, 3), (QStringList{"fix_quality", "hdop", "altitude"}));
+    QCOMPARE(records[2].mid(13, 3), (QStringList{"2", "1.75", ""}));
+    QCOMPARE(records[3].mid(13, 3), (QStringList{"", "", "402.5"}));
+
+    out = export_file(db, ExportFormat::geojson, path(QStringLiteral("quality.geojson")));
+    const QJsonArray features =
+        QJsonDocument::fromJson(out.bytes)[QStringLiteral("features")].toArray();
+    QCOMPARE(features.size(), 3);
+    const QJsonObject first = features[0].toObject()[QStringLiteral("properties")].toObject();
+    QCOMPARE(first[QStringLiteral("fix_quality")].toInt(), 1);
+    QCOMPARE(first[QStringLiteral("hdop")].toDouble(), 0.75);
+    QCOMPARE(first[QStringLiteral("altitude")].toDouble(), 400.5);
+    QVERIFY(features[2].toObject()[QStringLiteral("properties")][QStringLiteral("hdop")].isNull());
+
+    out = export_file(db, ExportFormat::kml, path(QStringLiteral("quality.kml")));
+    QStringList coordinates;
+    for (const QByteArray &line : out.bytes.split('\n'))
+        if (line.contains("<coordinates>"))
+            coordinates << QString::fromLatin1(line)
+                               .section(QStringLiteral("<coordinates>"), 1)
+                               .section(u'<', 0, 0);
+    QCOMPARE(coordinates,
+             (QStringList{"-8.5,47.25,400.5", "-8.5001,47.2501", "-8.5002,47.2502,402.5"}));
+    QCOMPARE(gpsbabel_points("kml", path(QStringLiteral("quality.kml")), false), 3);
 }
 
 void tst_export::segments_ranges_and_routers_data()

@@ -35,7 +35,8 @@ bool fill(const QString &file, int count)
                  {QVariant(QStringLiteral("bus")), QVariant(now - 1000 * (count - i)),
                   QVariant(-70.0), QVariant(QStringLiteral("LTE")), QVariant(QStringLiteral("ok")),
                   QVariant(40.0), QVariant(12.0), QVariant(1), QVariant(2), position, position,
-                  QVariant(5), QVariant(QStringLiteral("udp"))})
+                  QVariant(5), QVariant(QStringLiteral("udp")), QVariant(1), QVariant(0.9),
+                  QVariant(400.0)})
                 insert.addBindValue(value);
             ok = insert.exec();
         }

@@ -233,10 +233,23 @@ QByteArray export_csv(const QString &db, const QString &dir, QString *said)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The export of the store as made: readings kept before the fix quality,
+// HDOP and altitude were stored have those columns empty, before the last
+// column (which rows a line comes from).
 QByteArray expected_csv()
 {
     QFile file(test_data("history_v0.csv"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray &line = lines[i];
+        const qsizetype last = line.lastIndexOf(',');
+        if (last >= 0)
+            line.insert(last,
+                        i == 0 ? QByteArray(",fix_quality,hdop,altitude") : QByteArray(",,,"));
+    }
+    return lines.join('\n');
 }
 
 // The schema check of one open for writing; the connection is closed again.
@@ -335,8 +348,8 @@ bool tst_historymigration::build_form(const history::DbAddress &address, const Q
     if (!to.db.isOpen())
         return false;
     if (address.dialect == Dialect::postgres
-        && !to.exec("DROP TABLE IF EXISTS readings, minutes, hours, events, schema_version "
-                    "CASCADE"))
+        && !to.exec("DROP TABLE IF EXISTS readings, minutes, hours, events, cells, cell_months, "
+                    "schema_version CASCADE"))
         return false;
     for (const QString &statement : ddl)
         if (!to.exec(statement))
@@ -358,25 +371,39 @@ bool tst_historymigration::build_form(const history::DbAddress &address, const Q
 void tst_historymigration::earlier_forms_data()
 {
     QTest::addColumn<bool>("postgres");
-    // Empty: today's file as it is.
+    // Empty: the file `fixture` as it is.
     QTest::addColumn<QStringList>("ddl");
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("found");
 
+    const QString v0 = QStringLiteral("history_v0.sqlite");
     QTest::newRow("sqlite, file made by the last program before the version")
-        << false << QStringList();
-    QTest::newRow("sqlite, first form") << false << first_form_sqlite;
+        << false << QStringList() << v0 << 0;
+    QTest::newRow("sqlite, first form") << false << first_form_sqlite << v0 << 0;
     QTest::newRow("sqlite, with hour rows")
-        << false << (first_form_sqlite + QStringList{hours_sqlite});
+        << false << (first_form_sqlite + QStringList{hours_sqlite}) << v0 << 0;
     QTest::newRow("sqlite, first form, hour rows added later")
-        << false << (first_form_sqlite + QStringList{hours_keyed_sqlite()});
-    QTest::newRow("postgres, first form") << true << first_form_postgres;
+        << false << (first_form_sqlite + QStringList{hours_keyed_sqlite()}) << v0 << 0;
+    QTest::newRow("sqlite, version 1 file")
+        << false << QStringList() << QStringLiteral("history_v1.sqlite") << 1;
+    QTest::newRow("postgres, first form") << true << first_form_postgres << v0 << 0;
     QTest::newRow("postgres, with hour rows (the last form before the version)")
-        << true << (first_form_postgres + QStringList{hours_postgres});
+        << true << (first_form_postgres + QStringList{hours_postgres}) << v0 << 0;
+    // Version 1 on the server: the tables of the last form and the version.
+    QTest::newRow("postgres, version 1")
+        << true
+        << (first_form_postgres
+            + QStringList{hours_postgres, "CREATE TABLE schema_version (version INTEGER NOT NULL)",
+                          "INSERT INTO schema_version VALUES (1)"})
+        << v0 << 1;
 }
 
 void tst_historymigration::earlier_forms()
 {
     QFETCH(bool, postgres);
     QFETCH(QStringList, ddl);
+    QFETCH(QString, fixture);
+    QFETCH(int, found);
     if (postgres && !postgres_ready())
         QSKIP(qPrintable(server_failure));
     const Dialect dialect = postgres ? Dialect::postgres : Dialect::sqlite;
@@ -388,7 +415,7 @@ void tst_historymigration::earlier_forms()
         for (const char *suffix : {"", "-wal", "-shm"})
             QFile::remove(address.file + suffix);
         if (ddl.isEmpty())
-            QVERIFY(QFile::copy(test_data("history_v0.sqlite"), address.file));
+            QVERIFY(QFile::copy(test_data(fixture), address.file));
         else
             QVERIFY(build_form(address, ddl, true));
     }
@@ -402,7 +429,7 @@ void tst_historymigration::earlier_forms()
     QString error;
     history::SchemaCheck check = open_once(address, &error);
     QCOMPARE(check.state, SchemaState::migrated);
-    QCOMPARE(check.found, 0);
+    QCOMPARE(check.found, found);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     {
         Raw raw(address);
@@ -430,9 +457,21 @@ void tst_historymigration::earlier_forms()
     reading.router = "wagen";
     reading.t_ms = 1797179800000;
     reading.rx_level = -70;
+    reading.lat = 47.37;
+    reading.lon = 8.54;
+    reading.fix_quality = 1;
+    reading.hdop = 0.9;
+    reading.altitude = 410.5;
     store.put(reading);
-    QVERIFY(written.wait(10000));
+    QVERIFY2(written.wait(10000), qPrintable(reports.value(0).value(0).toString()));
     QVERIFY2(reports.isEmpty(), qPrintable(reports.value(0).value(0).toString()));
+    store.finish();
+    // With the new columns, and its coverage cell beside it.
+    Raw raw(address);
+    QCOMPARE(raw.rows("SELECT fix_quality, hdop, altitude FROM readings WHERE router = 'wagen'"),
+             (QList<QStringList>{{"1", "0.9", "410.5"}}));
+    QCOMPARE(raw.rows("SELECT n, no_signal, rx_min, h11 FROM cells WHERE router = 'wagen'"),
+             (QList<QStringList>{{"1", "0", "-70", "1"}}));
 }
 
 void tst_historymigration::left_alone_data()
@@ -446,7 +485,7 @@ void tst_historymigration::left_alone_data()
         << false << QStringList{"PRAGMA user_version = 7"} << "neueren Version";
     QTest::newRow("sqlite, migration fails on a view of the user's")
         << false << QStringList{"CREATE VIEW my_view AS SELECT router, t_ms FROM readings"}
-        << "Umstellung auf Schema 1 fehlgeschlagen";
+        << "Umstellung auf Schema 2 fehlgeschlagen";
     QTest::newRow("postgres, later version")
         << true
         << QStringList{"CREATE TABLE schema_version (version INTEGER NOT NULL)",

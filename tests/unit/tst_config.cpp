@@ -161,6 +161,17 @@ void tst_config::keys_data()
                                   << "history_days" << QVariant(30);
     QTest::newRow("history days out of range keeps default") << "history_days = 0"
                                                              << "history_days" << QVariant(7);
+    QTest::newRow("map hdop default") << ""
+                                      << "map_max_hdop" << QVariant(5);
+    QTest::newRow("map hdop") << "map_max_hdop = 2"
+                              << "map_max_hdop" << QVariant(2);
+    QTest::newRow("map hdop out of range keeps default") << "map_max_hdop = 0"
+                                                         << "map_max_hdop" << QVariant(5);
+    QTest::newRow("cell days default") << "history_days = 30"
+                                       << "history_days_cells" << QVariant(400);
+    QTest::newRow("cell days apart from the readings' days")
+        << "history_days_cells = 30\nhistory_days = 3"
+        << "history_days_cells" << QVariant(30);
     QTest::newRow("history off") << "history = no"
                                  << "history" << QVariant("no");
     QTest::newRow("history default") << "history_days = 3"
@@ -216,6 +227,8 @@ void tst_config::keys()
         {"router", router_name_in_force()},
         {"history_address", history_address()},
         {"history_days", history_days},
+        {"map_max_hdop", map_max_hdop},
+        {"history_days_cells", history_days_cells},
         {"history", history_store},
         {"log_limit_kb", log_limit_kb},
         {"relay_tcp", relay_tcp},

@@ -500,7 +500,8 @@ QStringList settings_snapshot()
                     quota_warn};
     for (int number :
          {polling_rate, demo_rate, udp_port, tcp_port, min_bar_1, bar_1_2, bar_2_3, bar_3_4,
-          bar_4_5, bar_5_6, max_bar_6, pos_x, pos_y, stale_after, alert_hold, alert_limit()})
+          bar_4_5, bar_5_6, max_bar_6, pos_x, pos_y, stale_after, alert_hold, alert_limit(),
+          map_max_hdop, history_days_cells})
         all << QString::number(number);
     return all;
 }
@@ -549,6 +550,8 @@ void tst_dialog::save_creates_missing_file()
     quota_mb = QStringLiteral("50000");
     quota_day = QStringLiteral("15");
     quota_warn = QStringLiteral("90");
+    map_max_hdop = 3;
+    history_days_cells = 90;
     compose_arguments();
 
     // Missing at start-up: the window passes false.

@@ -123,8 +123,9 @@ void tst_dispatch::fields_data()
     QTest::newRow("empty last field") << "$GPTXT,ADCA,*00" << QStringList{"$GPTXT", "ADCA", ""};
     QTest::newRow("star in an earlier field stays")
         << "$GPTXT,EKF,a*b,c*00" << QStringList{"$GPTXT", "EKF", "a*b", "c"};
-    QTest::newRow("only the leading eight are kept")
-        << "$A,1,2,3,4,5,6,7,8,9*00" << QStringList{"$A", "1", "2", "3", "4", "5", "6", "7"};
+    QTest::newRow("only the leading ten are kept")
+        << "$A,1,2,3,4,5,6,7,8,9,10,11*00"
+        << QStringList{"$A", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
     QTest::newRow("identifier alone") << "$GPTXT" << QStringList{"$GPTXT"};
     QTest::newRow("empty text") << "" << QStringList{""};
 }

@@ -154,12 +154,16 @@ void tst_gps::empty_latitude_forgets_the_fix()
 {
     WindowFixture f;
     vardel &w = f.window();
-    QString msg = QStringLiteral("$GPGGA,1,4717.1234,N,00833.5678,E,1,08");
+    QString msg = QStringLiteral("$GPGGA,1,4717.1234,N,00833.5678,E,1,08,1.2,545.4,M");
     w.analyze_msg_new(msg);
     QVERIFY(w.lat_dec != 0);
-    msg = QStringLiteral("$GPGGA,1,,,,,0,03");
+    QCOMPARE(w.label_hdop->text(), QStringLiteral("1.2"));
+    QCOMPARE(w.label_altitude->text(), QStringLiteral("545.4 m"));
+    msg = QStringLiteral("$GPGGA,1,,,,,0,03,1.2,545.4,M");
     w.analyze_msg_new(msg);
     QCOMPARE(w.label_sat->text(), QStringLiteral("3"));
+    QCOMPARE(w.label_hdop->text(), QStringLiteral("keine Daten"));
+    QCOMPARE(w.label_altitude->text(), QStringLiteral("keine Daten"));
     QCOMPARE(w.label_gps1->text(), QStringLiteral("keine Daten"));
     QCOMPARE(w.label_gps2->text(), QStringLiteral("keine Daten"));
     QCOMPARE(w.lat_dec, 0.0);

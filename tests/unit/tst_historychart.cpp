@@ -80,7 +80,10 @@ public:
                                      lat ? QVariant(*lat) : QVariant(),
                                      lon ? QVariant(*lon) : QVariant(),
                                      QVariant(),
-                                     QStringLiteral("udp")};
+                                     QStringLiteral("udp"),
+                                     QVariant(),
+                                     QVariant(),
+                                     QVariant()};
         for (const QVariant &v : values)
             query.addBindValue(v);
         QVERIFY2(query.exec(), qPrintable(query.lastQuery()));

@@ -93,8 +93,9 @@ void tst_mainwindow::panels_follow_view_actions()
                                 w.actionDR};
     for (QAction *action : actions)
         action->setChecked(true);
-    // The data volume panel has a line for the rates under the byte counts.
-    QTRY_COMPARE(w.height(), small + 60 + 95 + 71 + 105 + 110 + 5 * 6);
+    // The data volume panel has a line for the rates under the byte counts;
+    // the GPS panel has HDOP and altitude lines.
+    QTRY_COMPARE(w.height(), small + 60 + 95 + 71 + 145 + 110 + 5 * 6);
     QCOMPARE(w.width(), 180 + 2 * 11);
 }
 

@@ -79,10 +79,11 @@ void tst_mqttstate::state_data()
                        {"stale", false},
                        {"time", "1970-01-01T00:16:41.000Z"}}
         << true;
-    QTest::newRow("position with satellites")
+    QTest::newRow("position with satellites, HDOP and altitude")
         << QStringList{"GPGGA,120000.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"}
-        << QJsonObject{{"fix", true},     {"lat", 48.1173}, {"lon", 11.516666666666667},
-                       {"satellites", 8}, {"stale", false}, {"time", time}}
+        << QJsonObject{{"fix", true},    {"lat", 48.1173},    {"lon", 11.516666666666667},
+                       {"hdop", 0.9},    {"altitude", 545.4}, {"satellites", 8},
+                       {"stale", false}, {"time", time}}
         << true;
     QTest::newRow("position lost: no coordinates")
         << QStringList{"GPGGA,120000.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",

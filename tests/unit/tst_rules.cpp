@@ -49,9 +49,18 @@ QString describe(const Update &u)
                      .arg(text(u.satellites_text),
                           u.satellite_count ? QStringLiteral("#%1").arg(*u.satellite_count)
                                             : QString());
-    if (u.has(Update::position))
+    if (u.has(Update::position)) {
         parts << (u.fix ? QStringLiteral("pos=%1,%2").arg(number(u.lat), number(u.lon))
                         : QStringLiteral("nofix"));
+        if (u.fix_quality)
+            parts << QStringLiteral("q=%1").arg(*u.fix_quality);
+        if (u.hdop)
+            parts << QStringLiteral("hdop=%1").arg(*u.hdop);
+        if (u.altitude)
+            parts << QStringLiteral("alt=%1").arg(*u.altitude);
+    } else if (u.fix_quality || u.hdop || u.altitude) {
+        parts << QStringLiteral("quality without position");
+    }
     if (u.has(Update::dead_reckoning)) {
         parts << (u.dr.block_start ? QStringLiteral("dr-block=") + u.dr.heading
                                    : QStringLiteral("dr=") + u.dr.line);
@@ -85,15 +94,23 @@ void tst_rules::sentence_data()
         QTest::newRow(name) << QString::fromLatin1(msg) << up << down
                             << QString::fromLatin1(update);
     };
-    // Position
+    // Position, with fix quality (field 6), HDOP (8) and altitude (9)
     row("fix", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47",
-        "fresh sats=08#8 pos=48.117300,11.516667");
+        "fresh sats=08#8 pos=48.117300,11.516667 q=1 hdop=0.9 alt=545.4");
     row("south and west", "$GPGGA,1,3854.5087,S,07702.1234,W,1,12",
-        "fresh sats=12#12 pos=-38.908478,-77.035390");
-    row("no latitude: no position", "$GPGGA,1,,N,07702.1234,W,0,00", "fresh sats=00#0 nofix");
+        "fresh sats=12#12 pos=-38.908478,-77.035390 q=1");
+    row("no latitude: no position", "$GPGGA,1,,N,07702.1234,W,0,00", "fresh sats=00#0 nofix q=0");
+    row("no position: HDOP and altitude say nothing", "$GPGGA,1,,,,,0,00,99.9,12.0,M",
+        "fresh sats=00#0 nofix q=0");
     row("bare position sentence", "$GPGGA", "fresh sats= nofix");
     row("satellites not a number", "$GPGGA,1,4807.038,N,01131.000,E,1,x",
-        "fresh sats=x pos=48.117300,11.516667");
+        "fresh sats=x pos=48.117300,11.516667 q=1");
+    row("differential fix, below sea level", "$GPGGA,1,4807.038,N,01131.000,E,2,09,1.25,-12.5,M",
+        "fresh sats=09#9 pos=48.117300,11.516667 q=2 hdop=1.25 alt=-12.5");
+    row("quality fields empty", "$GPGGA,1,4807.038,N,01131.000,E,,09,,,M",
+        "fresh sats=09#9 pos=48.117300,11.516667");
+    row("quality fields no numbers", "$GPGGA,1,4807.038,N,01131.000,E,x,09,nan,1e999,M",
+        "fresh sats=09#9 pos=48.117300,11.516667");
     row("another receiver's sentence", "$GNGGA,1,4807.038,N,01131.000,E,1,08", "");
     row("not a sentence", "MGSTA,-71", "");
     // Modem
