@@ -35,6 +35,7 @@ int alert_hold;
 QString alerts;
 QString router_name;
 QString history_db;
+QString map_tiles;
 int history_days;
 int log_limit_kb;
 QString history_store;
@@ -91,6 +92,7 @@ void reset_settings()
     alerts = QStringLiteral("yes");
     router_name.clear();
     history_db.clear();
+    map_tiles = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
     history_days = 7;
     log_limit_kb = 200;
     history_store = QStringLiteral("yes");

@@ -57,6 +57,9 @@ extern QString router_name;
 extern QString history_db;
 extern int history_days;
 extern QString history_store;
+// The coverage map's base map: a tile URL template, or "none" for a plain
+// grid.
+extern QString map_tiles;
 // Size in kB (1000 bytes) above which the data log is cut back to the records
 // within its first half.
 extern int log_limit_kb;

@@ -58,12 +58,14 @@ vardel::vardel(const QStringList &command_args, QWidget *parent)
     build_history_export();
     set_tool_tips();
     build_history_window_action();
+    build_map_action();
 }
 
 vardel::~vardel()
 {
     // The store writes what waits and its thread ends before anything goes.
     store_feed.stop();
+    stop_map_server();
     // No socket, port or child may call back into a window that is going away.
     tcp_bound = false;
     for (QObject *source :

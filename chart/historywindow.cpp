@@ -183,6 +183,13 @@ void HistoryWindow::build_controls()
     now_button->setToolTip(tr("Zurück zur aktuellen Zeit; das Diagramm läuft wieder mit"));
     connect(now_button, &QPushButton::clicked, this, &HistoryWindow::go_live);
     bar->addWidget(now_button);
+    map_button = new QPushButton(tr("Karte"), this);
+    map_button->setToolTip(tr("Diesen Zeitraum und Router als Abdeckungskarte im Browser zeigen"));
+    connect(map_button, &QPushButton::clicked, this, [this] {
+        const qint64 to = live ? QDateTime::currentMSecsSinceEpoch() : end_ms;
+        emit map_requested(router, to - span_ms, to);
+    });
+    bar->addWidget(map_button);
     bar->addStretch();
     routers = new QComboBox(this);
     routers->setToolTip(tr("Router, dessen Verlauf gezeigt wird"));

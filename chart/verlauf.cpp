@@ -29,6 +29,7 @@ void vardel::open_history_window()
         history_window = new HistoryWindow(source, this);
         mark_history_window();
         connect(history_window, &HistoryWindow::position_clicked, this, &vardel::open_map);
+        connect(history_window, &HistoryWindow::map_requested, this, &vardel::open_coverage_map);
     }
     history_window->show();
     history_window->raise();
