@@ -12,6 +12,7 @@
 #include "history.h"
 #include "historychart.h"
 #include "inputmix.h"
+#include "mappage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -245,7 +246,8 @@ QStringList figure_groups()
             QStringLiteral("history_insert_rate"),
             QStringLiteral("history_rss_7d"),
             QStringLiteral("history_chart_7d"),
-            QStringLiteral("history_chart_1y")};
+            QStringLiteral("history_chart_1y"),
+            QStringLiteral("map_page_ready")};
 }
 
 QStringList figures_of(const QString &group)
@@ -294,6 +296,8 @@ bool run_group(const QString &group, const BenchOptions &options)
         return history_chart_7d();
     if (group == QLatin1String("history_chart_1y"))
         return history_chart_1y();
+    if (group == QLatin1String("map_page_ready"))
+        return map_page_ready();
     return false;
 }
 

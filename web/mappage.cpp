@@ -148,13 +148,10 @@ QJsonObject cells_json(const history::CellAnswer &answer, const BandLimits &limi
 {
     QJsonArray cells;
     for (const history::CellRow &row : answer.cells) {
-        const coverage::Bounds b = coverage::bounds_of(row.tile);
         const coverage::CellSummary &s = row.summary;
         QJsonObject cell{
             {QStringLiteral("x"), row.tile.x},
             {QStringLiteral("y"), row.tile.y},
-            {QStringLiteral("b"), QJsonArray{rounded(b.north, 6), rounded(b.west, 6),
-                                             rounded(b.south, 6), rounded(b.east, 6)}},
             {QStringLiteral("c"), colour_name(cell_rgb(row, limits))},
             {QStringLiteral("o"), cell_opacity(s.count + row.no_signal)},
             {QStringLiteral("n"), s.count},
@@ -184,6 +181,11 @@ QJsonObject track_json(const QList<history::TrackPoint> &points, const BandLimit
     QJsonArray line;
     QString colour;
     const history::TrackPoint *last = nullptr;
+    // A thinned track has points further apart than the readings: a gap
+    // counts from twice their mean spacing on.
+    qint64 gap_ms = history::segment_gap_ms;
+    if (points.size() >= 2)
+        gap_ms = std::max(gap_ms, 2 * (points.last().t_ms - points.first().t_ms) / points.size());
     auto close = [&] {
         if (line.size() >= 2)
             segments.append(
@@ -194,8 +196,7 @@ QJsonObject track_json(const QList<history::TrackPoint> &points, const BandLimit
         const QString here = colour_name(level_rgb(point.rx_level, limits));
         const QJsonArray at{rounded(point.lat, 6), rounded(point.lon, 6)};
         const bool broken =
-            last
-            && (last->router != point.router || point.t_ms - last->t_ms > history::segment_gap_ms);
+            last && (last->router != point.router || point.t_ms - last->t_ms > gap_ms);
         if (broken) {
             close();
         } else if (last && here != colour) {

@@ -54,11 +54,13 @@ struct PageOptions
 // the band limits and colours, the base map, spans, routers and modes.
 QJsonObject page_config(const PageOptions &options);
 
-// The cells as the page draws them, with the zoom they were summed to.
+// The cells as the page draws them: tiles x, y of the zoom they were summed
+// to (given once), colour, opacity and the figures shown on hover.
 QJsonObject cells_json(const history::CellAnswer &answer, const BandLimits &limits);
 
-// The track cut into segments of one colour; a segment also ends at a gap
-// longer than the GPX export's and where the router changes.
+// The track cut into segments of one colour; a segment also ends where the
+// router changes and at a gap longer than the GPX export's or, for a thinned
+// track, than twice the mean spacing of its points.
 QJsonObject track_json(const QList<history::TrackPoint> &points, const BandLimits &limits);
 
 // The latest reading, for the live position.

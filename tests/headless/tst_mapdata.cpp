@@ -88,6 +88,11 @@ void tst_mapdata::track_segments_data()
     QTest::newRow("gap breaks") << QList<TrackPoint>{at("a", 0, -65), at("a", 1, -65),
                                                      at("a", 20, -65), at("a", 21, -65)}
                                 << QStringList{green, green} << QList<int>{2, 2};
+    // A year thinned to a few thousand points: evenly spaced minutes apart.
+    QTest::newRow("thinned track stays joined")
+        << QList<TrackPoint>{at("a", 0, -65), at("a", 60, -65), at("a", 120, -65),
+                             at("a", 180, -65)}
+        << QStringList{green} << QList<int>{4};
     QTest::newRow("router change breaks")
         << QList<TrackPoint>{at("a", 0, -65), at("a", 1, -65), at("b", 2, -65), at("b", 3, -65)}
         << QStringList{green, green} << QList<int>{2, 2};

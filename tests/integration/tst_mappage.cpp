@@ -323,8 +323,7 @@ void tst_mappage::api_answers_in_json()
     QCOMPARE(lte.value(QStringLiteral("n")).toInt(), 10);
     QCOMPARE(lte.value(QStringLiteral("c")).toString(), green);
     QVERIFY(qAbs(lte.value(QStringLiteral("med")).toDouble() + 65) <= 2.5);
-    QCOMPARE(lte.value(QStringLiteral("b")).toArray().size(), 4);
-    for (const char *key : {"min", "max", "q1", "q3", "first", "last", "o", "ns"})
+    for (const char *key : {"x", "y", "min", "max", "q1", "q3", "first", "last", "o", "ns"})
         QVERIFY2(lte.contains(QLatin1String(key)), key);
 
     // A mode filter and a minimum count leave one cell each.
