@@ -189,7 +189,6 @@ void HistoryWindow::build_controls()
         const qint64 to = live ? QDateTime::currentMSecsSinceEpoch() : end_ms;
         emit map_requested(router, to - span_ms, to);
     });
-    bar->addWidget(map_button);
     bar->addStretch();
     routers = new QComboBox(this);
     routers->setToolTip(tr("Router, dessen Verlauf gezeigt wird"));
@@ -205,7 +204,11 @@ void HistoryWindow::build_controls()
     span_note = new QLabel(this);
     span_note->setObjectName(QStringLiteral("view_note"));
     span_note->setToolTip(tr("Welcher Teil der gewählten Zeitspanne Daten hat"));
-    layout->addWidget(span_note);
+    // The map button sits beside the note: the span buttons fill the top row.
+    auto *note_row = new QHBoxLayout;
+    layout->addLayout(note_row);
+    note_row->addWidget(span_note, 1);
+    note_row->addWidget(map_button);
 
     pages = new QStackedWidget(this);
     layout->addWidget(pages, 1);

@@ -11,6 +11,9 @@
 #include "windowfixture.h"
 
 #include "app/mapopener.h"
+#include "chart/historywindow.h"
+
+#include <QPushButton>
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -189,6 +192,7 @@ private slots:
     void large_answer_is_coarser();
     void menu_opens_the_served_page();
     void without_browser_the_address_is_shown();
+    void verlauf_opens_its_span();
 
 private:
     // Starts a server for `store`; its page address in *page.
@@ -444,6 +448,33 @@ void tst_mappage::without_browser_the_address_is_shown()
                  .match(box.text)
                  .hasMatch(),
              qPrintable(box.text));
+}
+
+void tst_mappage::verlauf_opens_its_span()
+{
+    QTemporaryDir scripts;
+    const QString out = scripts.filePath(QStringLiteral("url.txt"));
+    MapOpener::opener() =
+        opener_script(scripts, "printf '%s' \"$1\" > '" + out.toLocal8Bit() + "'");
+    WindowFixture f(with_store);
+    vardel &w = f.window();
+    w.action_verlauf->trigger();
+    QVERIFY(w.history_window);
+    w.history_window->choose_span(3); // 7 days
+    QPushButton *map = nullptr;
+    for (QPushButton *button : w.history_window->findChildren<QPushButton *>())
+        if (button->text() == QLatin1String("Karte"))
+            map = button;
+    QVERIFY(map);
+    map->click();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out) && QFileInfo(out).size() > 0, 10000);
+    MapOpener::opener() = QStringLiteral("xdg-open");
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QUrlQuery query(QUrl(QString::fromUtf8(file.readAll())));
+    QCOMPARE(query.queryItemValue(QStringLiteral("to")).toLongLong()
+                 - query.queryItemValue(QStringLiteral("from")).toLongLong(),
+             7 * 86400000LL);
 }
 
 QTEST_MAIN(tst_mappage)
