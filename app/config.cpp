@@ -145,6 +145,8 @@ const NamedKey named_keys[] = {
     {"history_days_cells", &history_days_cells, nullptr, 1, 3660,
      "Tage, die die Abdeckungszellen behalten werden"},
     {"history", nullptr, &history_store, 0, 0, "no: kein Verlauf"},
+    {"map_tiles", nullptr, &map_tiles, 0, 0,
+     "Grundkarte der Abdeckungskarte: Adresse der Kacheln mit {z}, {x}, {y}; none: nur Gitter"},
     {"log_limit_kb", &log_limit_kb, nullptr, 1, 1048576,
      "Größe der Aufzeichnung in kB, ab der sie auf die erste Hälfte gekürzt wird"},
     {"relay_tcp", nullptr, &relay_tcp, 0, 0,
@@ -294,6 +296,8 @@ StoreConfig store_config_of(const QString &section, const QString &config_file)
             config.history_db = value;
         else if (named && named->text == &router_name)
             config.router_name = value;
+        else if (named && named->text == &map_tiles)
+            config.map_tiles = value;
         for (std::size_t band = 0; band < config.limits.size(); ++band)
             if (key && name == QLatin1String(limit_keys[band]))
                 config.limits[band] = value.toInt(nullptr, 10);

@@ -75,6 +75,8 @@ struct StoreConfig
     BandLimits limits = default_band_limits;
     QString history_db;  // as written; empty: the SQLite file
     QString router_name; // as written; empty: the router's address
+    // The map page's base map (a tile URL template, or "none").
+    QString map_tiles = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
     // history_db, or the SQLite file beside the configuration file.
     QString history_address;
 };

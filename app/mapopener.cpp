@@ -28,10 +28,21 @@ QString MapOpener::coordinates_text(double latitude, double longitude)
 
 void MapOpener::open(double latitude, double longitude)
 {
-    const QString coordinates = coordinates_text(latitude, longitude);
+    launch(mapUrl(latitude, longitude).toString(QUrl::FullyEncoded),
+           coordinates_text(latitude, longitude));
+}
+
+void MapOpener::open_url(const QUrl &url)
+{
+    const QString address = url.toString(QUrl::FullyEncoded);
+    launch(address, address);
+}
+
+void MapOpener::launch(const QString &address, const QString &coordinates)
+{
     auto *process = new QProcess(this);
     process->setProgram(opener());
-    process->setArguments({mapUrl(latitude, longitude).toString(QUrl::FullyEncoded)});
+    process->setArguments({address});
     process->setStandardOutputFile(QProcess::nullDevice());
     connect(process, &QProcess::errorOccurred, this,
             [this, process, coordinates](QProcess::ProcessError error) {

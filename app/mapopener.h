@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 class MapOpener : public QObject
 {
@@ -21,9 +22,15 @@ public:
     static QString coordinates_text(double latitude, double longitude);
 
     void open(double latitude, double longitude);
+    // Any page, e.g. the coverage map's; a failure names its address.
+    void open_url(const QUrl &url);
 
 signals:
     // The opener is missing or reported a failure; `reason` is its last line
-    // of error output, or what went wrong with it.
-    void failed(const QString &coordinates, const QString &reason);
+    // of error output, or what went wrong with it. `what` is the position's
+    // coordinates, or the address given to open_url.
+    void failed(const QString &what, const QString &reason);
+
+private:
+    void launch(const QString &address, const QString &what);
 };

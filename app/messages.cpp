@@ -50,6 +50,8 @@ bool show_message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
     }
     open_texts().insert(key);
     auto *box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    // An address or a path in the text can be copied.
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     QObject::connect(box, &QMessageBox::finished, box, [key, after] {

@@ -35,6 +35,7 @@ int alert_hold;
 QString alerts;
 QString router_name;
 QString history_db;
+QString map_tiles;
 int history_days;
 int map_max_hdop;
 int history_days_cells;
@@ -101,6 +102,7 @@ void reset_settings()
     alerts = QStringLiteral("yes");
     router_name.clear();
     history_db.clear();
+    map_tiles = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
     history_days = 7;
     map_max_hdop = 5;
     history_days_cells = 400;

@@ -62,6 +62,9 @@ extern int history_days;
 extern int map_max_hdop;
 extern int history_days_cells;
 extern QString history_store;
+// The coverage map's base map: a tile URL template, or "none" for a plain
+// grid.
+extern QString map_tiles;
 // Size in kB (1000 bytes) above which the data log is cut back to the records
 // within its first half.
 extern int log_limit_kb;

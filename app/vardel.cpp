@@ -60,6 +60,7 @@ vardel::vardel(const QStringList &command_args, QWidget *parent)
     build_history_export();
     set_tool_tips();
     build_history_window_action();
+    build_map_action();
 }
 
 vardel::~vardel()
@@ -68,6 +69,7 @@ vardel::~vardel()
     // its thread ends before anything goes.
     stop_sharing();
     store_feed.stop();
+    stop_map_server();
     // No socket, port or child may call back into a window that is going away.
     tcp_bound = false;
     for (QObject *source :

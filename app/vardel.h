@@ -14,6 +14,8 @@
 #include "input/routeraddress.h"
 #include "quota/quota.h"
 #include "record/logreader.h"
+#include "thread/workerthread.h"
+#include "web/mapserver.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -26,8 +28,10 @@
 #include <QString>
 #include <QStringList>
 #include <QSystemTrayIcon>
+#include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class Dialog;
 class DesktopNotifier;
@@ -285,6 +289,9 @@ public:
         void take(const Update &u) override { window.show_update(u); }
         vardel &window;
     } display_consumer{*this};
+    // The latest position, RX level and mode for the map page's /api/now.
+    std::shared_ptr<mappage::NowBoard> map_now = std::make_shared<mappage::NowBoard>();
+    mappage::NowFeed map_now_feed{map_now, [this] { return store_feed.router(); }};
     // --- passing readings on (app/sharing.cpp) ---
     // The NMEA relay (relay_tcp, relay_udp) and the MQTT publisher (mqtt...),
     // started with the window when config.txt asks for them.
@@ -324,7 +331,7 @@ public:
     // Every update and channel event goes to each of these, in this order.
     // A new consumer is one more entry.
     QList<UpdateConsumer *> consumers{
-        &display_consumer, &alert_rules, &store_feed, &relay_feed, &mqtt_feed,
+        &display_consumer, &alert_rules, &store_feed, &relay_feed, &mqtt_feed, &map_now_feed,
     };
 
     // Datei > Verlauf exportieren...: range and format, then the file; the
@@ -345,6 +352,18 @@ public:
     void open_history_window();
     // During a demo the window says that it shows the stored history.
     void mark_history_window();
+
+    // Datei > Karte (app/coveragemap.cpp): the coverage map page, served on
+    // 127.0.0.1 from a thread of its own that starts on first use.
+    QAction *action_map = nullptr;
+    std::unique_ptr<WorkerThread<mappage::MapServer>> map_server;
+    QUrl map_page;     // with its token, once the server listens
+    QString map_query; // span and router of the page asked for last
+    MapOpener *page_opener = nullptr;
+    void build_map_action();
+    void open_coverage_map(const QString &router, qint64 from_ms, qint64 to_ms);
+    void open_map_page();
+    void stop_map_server();
 
     // --- recording and debug output (record/) ---
     void write_log_file(QString &msg);

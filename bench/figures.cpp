@@ -14,6 +14,7 @@
 #include "historychart.h"
 #include "inputmix.h"
 #include "sharing.h"
+#include "mappage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -250,7 +251,8 @@ QStringList figure_groups()
             QStringLiteral("history_chart_1y"),
             QStringLiteral("relay_fanout"),
             QStringLiteral("mqtt_publish_stall"),
-            QStringLiteral("cells_query_1y")};
+            QStringLiteral("cells_query_1y"),
+            QStringLiteral("map_page_ready")};
 }
 
 QStringList figures_of(const QString &group)
@@ -316,6 +318,8 @@ bool run_group(const QString &group, const BenchOptions &options)
         return history_chart_1y();
     if (group == QLatin1String("cells_query_1y"))
         return cells_query_1y();
+    if (group == QLatin1String("map_page_ready"))
+        return map_page_ready();
     return false;
 }
 

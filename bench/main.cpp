@@ -22,7 +22,7 @@ const char usage[] =
     "history_insert_rate_cells_off, history_rss_7d, history_chart_7d, history_window_rss,\n"
     "history_pan_max_stall, history_chart_1y, cells_query_1y_whole, cells_query_1y_city,\n"
     "relay_fanout_lost, relay_fanout_max_stall, relay_fanout_clients, mqtt_publish_stall,\n"
-    "mqtt_rss_before, mqtt_rss_after.\n"
+    "mqtt_rss_before, mqtt_rss_after, map_page_ready.\n"
     "  --only     figures (or groups udp_e2e, rss_flood, history_insert_rate,\n"
     "             cells_query_1y) to run\n"
     "  --input    CRLF-ended sentences for the decode figures (default: 200,000\n"

@@ -183,6 +183,12 @@ void HistoryWindow::build_controls()
     now_button->setToolTip(tr("Zurück zur aktuellen Zeit; das Diagramm läuft wieder mit"));
     connect(now_button, &QPushButton::clicked, this, &HistoryWindow::go_live);
     bar->addWidget(now_button);
+    map_button = new QPushButton(tr("Karte"), this);
+    map_button->setToolTip(tr("Diesen Zeitraum und Router als Abdeckungskarte im Browser zeigen"));
+    connect(map_button, &QPushButton::clicked, this, [this] {
+        const qint64 to = live ? QDateTime::currentMSecsSinceEpoch() : end_ms;
+        emit map_requested(router, to - span_ms, to);
+    });
     bar->addStretch();
     routers = new QComboBox(this);
     routers->setToolTip(tr("Router, dessen Verlauf gezeigt wird"));
@@ -198,7 +204,11 @@ void HistoryWindow::build_controls()
     span_note = new QLabel(this);
     span_note->setObjectName(QStringLiteral("view_note"));
     span_note->setToolTip(tr("Welcher Teil der gewählten Zeitspanne Daten hat"));
-    layout->addWidget(span_note);
+    // The map button sits beside the note: the span buttons fill the top row.
+    auto *note_row = new QHBoxLayout;
+    layout->addLayout(note_row);
+    note_row->addWidget(span_note, 1);
+    note_row->addWidget(map_button);
 
     pages = new QStackedWidget(this);
     layout->addWidget(pages, 1);

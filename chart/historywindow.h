@@ -98,6 +98,8 @@ signals:
     void drawn();
     // A reading with a position was clicked: the main window opens the map.
     void position_clicked(double latitude, double longitude);
+    // "Karte": the coverage map of the router and span shown.
+    void map_requested(const QString &router, qint64 from_ms, qint64 to_ms);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -143,6 +145,7 @@ private:
 
     QButtonGroup *span_buttons = nullptr;
     QPushButton *now_button = nullptr;
+    QPushButton *map_button = nullptr;
     QComboBox *routers = nullptr;
     QStackedWidget *pages = nullptr;
     QLabel *message = nullptr;

@@ -30,6 +30,7 @@ void vardel::open_history_window()
         mark_history_window();
         connect(history_window, &HistoryWindow::position_clicked, this, &vardel::open_map);
         history_window->show_quota(quota_period_text());
+        connect(history_window, &HistoryWindow::map_requested, this, &vardel::open_coverage_map);
     }
     history_window->show();
     history_window->raise();

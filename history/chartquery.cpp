@@ -131,8 +131,8 @@ Totals totals_since(QSqlDatabase db, const QString &router, qint64 from, qint64 
     return totals;
 }
 
-// Distinct routers without reading every row: each step asks the key index
-// for the next name.
+} // namespace
+
 QStringList routers_of(QSqlDatabase db)
 {
     QStringList names;
@@ -154,8 +154,6 @@ QStringList routers_of(QSqlDatabase db)
     std::sort(names.begin(), names.end());
     return names;
 }
-
-} // namespace
 
 const QList<SpanChoice> &span_choices()
 {

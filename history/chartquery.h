@@ -24,6 +24,10 @@ struct SpanChoice
 };
 const QList<SpanChoice> &span_choices();
 
+// The routers with readings, sorted; each step asks the key index for the
+// next name instead of reading every row.
+QStringList routers_of(QSqlDatabase db);
+
 // A view of one router's history, decimated to `columns` pixel columns.
 struct ChartRequest
 {

@@ -801,6 +801,14 @@ p, li { white-space: pre-wrap; }
         <source>Abrechnungszeitraum</source>
         <translation>Billing period</translation>
     </message>
+    <message>
+        <source>Karte</source>
+        <translation>Map</translation>
+    </message>
+    <message>
+        <source>Diesen Zeitraum und Router als Abdeckungskarte im Browser zeigen</source>
+        <translation>Show this period and router as a coverage map in the browser</translation>
+    </message>
 </context>
 <context>
     <name>MapOpener</name>
@@ -811,6 +819,137 @@ p, li { white-space: pre-wrap; }
     <message>
         <source>%1 endete mit %2</source>
         <translation>%1 ended with %2</translation>
+    </message>
+</context>
+<context>
+    <name>MapPage</name>
+    <message>
+        <source>Vardel – Abdeckungskarte</source>
+        <translation>Vardel – coverage map</translation>
+    </message>
+    <message>
+        <source>Zeitraum</source>
+        <translation>Period</translation>
+    </message>
+    <message>
+        <source>frei wählen</source>
+        <translation>custom</translation>
+    </message>
+    <message>
+        <source>von</source>
+        <translation>from</translation>
+    </message>
+    <message>
+        <source>bis</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>Router</source>
+        <translation>Router</translation>
+    </message>
+    <message>
+        <source>alle Router</source>
+        <translation>all routers</translation>
+    </message>
+    <message>
+        <source>Netz</source>
+        <translation>Network</translation>
+    </message>
+    <message>
+        <source>alle Netze</source>
+        <translation>all networks</translation>
+    </message>
+    <message>
+        <source>mindestens Messungen</source>
+        <translation>at least readings</translation>
+    </message>
+    <message>
+        <source>Signal (Median je Zelle)</source>
+        <translation>Signal (median per cell)</translation>
+    </message>
+    <message>
+        <source>Balken %1: %2 bis %3 dBm</source>
+        <translation>Bar %1: %2 to %3 dBm</translation>
+    </message>
+    <message>
+        <source>befahren, kein Signal</source>
+        <translation>driven, no signal</translation>
+    </message>
+    <message>
+        <source>nicht befahren: leer</source>
+        <translation>not driven: empty</translation>
+    </message>
+    <message>
+        <source>Median</source>
+        <translation>Median</translation>
+    </message>
+    <message>
+        <source>Min–Max</source>
+        <translation>Min–max</translation>
+    </message>
+    <message>
+        <source>Quartile</source>
+        <translation>Quartiles</translation>
+    </message>
+    <message>
+        <source>Messungen</source>
+        <translation>Readings</translation>
+    </message>
+    <message>
+        <source>ohne Signal</source>
+        <translation>without signal</translation>
+    </message>
+    <message>
+        <source>Netze</source>
+        <translation>Networks</translation>
+    </message>
+    <message>
+        <source>zuerst</source>
+        <translation>first</translation>
+    </message>
+    <message>
+        <source>zuletzt</source>
+        <translation>last</translation>
+    </message>
+    <message>
+        <source>aktuelle Position</source>
+        <translation>current position</translation>
+    </message>
+    <message>
+        <source>zusammengefasst auf Zoomstufe %1</source>
+        <translation>summed up to zoom level %1</translation>
+    </message>
+    <message>
+        <source>keine Zellen im gewählten Bereich</source>
+        <translation>no cells in the chosen range</translation>
+    </message>
+    <message>
+        <source>Daten nicht lesbar: %1</source>
+        <translation>Data not readable: %1</translation>
+    </message>
+    <message>
+        <source>Zeiger auf eine Zelle: ihre Werte</source>
+        <translation>Pointer on a cell: its figures</translation>
+    </message>
+    <message>
+        <source>© &lt;a href=&quot;https://www.openstreetmap.org/copyright&quot;&gt;OpenStreetMap&lt;/a&gt;-Mitwirkende</source>
+        <translation>© &lt;a href=&quot;https://www.openstreetmap.org/copyright&quot;&gt;OpenStreetMap&lt;/a&gt; contributors</translation>
+    </message>
+    <message>
+        <source>de</source>
+        <comment>language code of the page</comment>
+        <translation>en</translation>
+    </message>
+</context>
+<context>
+    <name>MapServer</name>
+    <message>
+        <source>Kartenserver kann nicht starten: kein freier Port auf 127.0.0.1</source>
+        <translation>Map server cannot start: no free port on 127.0.0.1</translation>
+    </message>
+    <message>
+        <source>noch kein Verlauf: %1</source>
+        <translation>no history yet: %1</translation>
     </message>
 </context>
 <context>
@@ -1964,6 +2103,26 @@ Copy the coordinates %2 to the clipboard?</translation>
         <extracomment>Altitude in metres</extracomment>
         <translation>%1 m</translation>
     </message>
+    <message>
+        <source>Abdeckungskarte im Browser: wo das Signal gut oder schlecht war</source>
+        <translation>Coverage map in the browser: where the signal was good or bad</translation>
+    </message>
+    <message>
+        <source>Karte</source>
+        <translation>Map</translation>
+    </message>
+    <message>
+        <source>Der Verlauf ist ausgeschaltet (history = no in config.txt): die Karte hat keine Messungen.</source>
+        <translation>The history is switched off (history = no in config.txt): the map has no readings.</translation>
+    </message>
+    <message>
+        <source>Kein Browser hat die Karte geöffnet (%1).
+Sie ist in einem Browser auf diesem Rechner unter dieser Adresse zu sehen:
+%2</source>
+        <translation>No browser opened the map (%1).
+A browser on this computer shows it at this address:
+%2</translation>
+    </message>
 </context>
 <context>
     <name>vardel-export</name>
@@ -1984,16 +2143,8 @@ Copy the coordinates %2 to the clipboard?</translation>
         <translation>Invalid time for %1: “%2” (expected ISO 8601, e.g. 2026-12-13T05:00:00Z)</translation>
     </message>
     <message>
-        <source>Unbekanntes Format „%1“ (erlaubt: csv, gpx, geojson, kml)</source>
-        <translation>Unknown format “%1” (allowed: csv, gpx, geojson, kml)</translation>
-    </message>
-    <message>
         <source>Leerer Dateiname bei -o</source>
         <translation>Empty file name for -o</translation>
-    </message>
-    <message>
-        <source>--format fehlt (csv, gpx, geojson oder kml)</source>
-        <translation>--format missing (csv, gpx, geojson or kml)</translation>
     </message>
     <message>
         <source>--from liegt nach --to</source>
@@ -2012,8 +2163,12 @@ Copy the coordinates %2 to the clipboard?</translation>
         <translation>no readings in the chosen range</translation>
     </message>
     <message>
+        <source>Warnung: das Passwort in der Adresse sehen alle Benutzer dieses Rechners (ps); besser PGPASSWORD oder ~/.pgpass verwenden</source>
+        <translation>Warning: every user of this computer can see the password in the address (ps); better use PGPASSWORD or ~/.pgpass</translation>
+    </message>
+    <message>
         <source>Aufruf: vardel-export [--db DATEI|URL] [--router NAME] [--from ZEIT] [--to ZEIT]
-                      --format csv|gpx|geojson|kml [-o DATEI] [--lang de|en]
+                      --format csv|gpx|geojson|kml|html [-o DATEI] [--lang de|en]
   --db      SQLite-Datei oder postgresql://Benutzer[:Passwort]@Rechner[:Port]/Datenbank
             (Vorgabe: der Verlauf, den Vardel schreibt; history_db oder
             vardel_history.sqlite neben der config.txt, die Vardel liest)
@@ -2022,7 +2177,8 @@ Copy the coordinates %2 to the clipboard?</translation>
   --router  nur dieser Router (mehrfach möglich; Vorgabe: alle)
   --from    ab dieser Zeit, ISO 8601 (z. B. 2026-12-13T05:00:00Z; ohne Zone Ortszeit)
   --to      bis zu dieser Zeit einschließlich
-  --format  csv, gpx, geojson oder kml
+  --format  csv, gpx, geojson, kml oder html (Abdeckungskarte: eine Seite, die
+            ohne Server im Browser öffnet)
   -o        Ausgabedatei (Vorgabe: Standardausgabe); ein Gerät oder FIFO wird
             direkt beschrieben
   --lang    Sprache der Meldungen: de oder en (Vorgabe: die der Umgebung, sonst de)
@@ -2031,7 +2187,7 @@ Rückgabewerte: 0 gut, 1 Export abgebrochen, 2 falscher Aufruf,
 3 Datenbank nicht erreichbar, 4 Ausgabedatei nicht schreibbar.
 </source>
         <translation>Usage: vardel-export [--db FILE|URL] [--router NAME] [--from TIME] [--to TIME]
-                     --format csv|gpx|geojson|kml [-o FILE] [--lang de|en]
+                     --format csv|gpx|geojson|kml|html [-o FILE] [--lang de|en]
   --db      SQLite file or postgresql://user[:password]@host[:port]/database
             (default: the history that Vardel writes; history_db or
             vardel_history.sqlite beside the config.txt that Vardel reads)
@@ -2040,7 +2196,8 @@ Rückgabewerte: 0 gut, 1 Export abgebrochen, 2 falscher Aufruf,
   --router  only this router (may be repeated; default: all)
   --from    from this time, ISO 8601 (e.g. 2026-12-13T05:00:00Z; without zone local time)
   --to      up to and including this time
-  --format  csv, gpx, geojson or kml
+  --format  csv, gpx, geojson, kml or html (coverage map: one page that opens
+            in the browser without a server)
   -o        output file (default: standard output); a device or FIFO is
             written directly
   --lang    language of the messages: de or en (default: the environment&apos;s, else de)
@@ -2050,8 +2207,12 @@ Exit codes: 0 good, 1 export broken off, 2 wrong call,
 </translation>
     </message>
     <message>
-        <source>Warnung: das Passwort in der Adresse sehen alle Benutzer dieses Rechners (ps); besser PGPASSWORD oder ~/.pgpass verwenden</source>
-        <translation>Warning: every user of this computer can see the password in the address (ps); better use PGPASSWORD or ~/.pgpass</translation>
+        <source>Unbekanntes Format „%1“ (erlaubt: csv, gpx, geojson, kml, html)</source>
+        <translation>Unknown format “%1” (allowed: csv, gpx, geojson, kml, html)</translation>
+    </message>
+    <message>
+        <source>--format fehlt (csv, gpx, geojson, kml oder html)</source>
+        <translation>--format missing (csv, gpx, geojson, kml or html)</translation>
     </message>
 </context>
 </TS>

@@ -46,7 +46,7 @@ qint64 utc_ms(const char *iso)
 void tst_exportargs::usable_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("format"); // -1: the map page
     QTest::addColumn<QStringList>("routers");
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("db");
@@ -90,6 +90,14 @@ void tst_exportargs::usable_data()
     QTest::newRow("the last format wins")
         << QStringList{"--format", "csv", "--format", "gpx"} << int(ExportFormat::gpx) << none
         << QString() << default_db << qint64(-1) << qint64(-1);
+    QTest::newRow("map page, with routers and range")
+        << QStringList{"--format=HTML",        "--router", "a",         "--from",
+                       "2026-12-13T05:00:00Z", "-o",       "karte.html"}
+        << -1 << QStringList{"a"} << QStringLiteral("karte.html") << default_db
+        << utc_ms("2026-12-13T05:00:00Z") << qint64(-1);
+    QTest::newRow("a later format replaces the map page")
+        << QStringList{"--format", "html", "--format", "csv"} << int(ExportFormat::csv) << none
+        << QString() << default_db << qint64(-1) << qint64(-1);
 }
 
 void tst_exportargs::usable()
@@ -105,7 +113,7 @@ void tst_exportargs::usable()
     const ExportArguments parsed = parse_export_arguments(args, default_db);
     QCOMPARE(parsed.error, QString());
     QVERIFY(!parsed.help && !parsed.version);
-    QCOMPARE(int(parsed.format), format);
+    QCOMPARE(parsed.html ? -1 : int(parsed.format), format);
     QCOMPARE(parsed.range.routers, routers);
     QCOMPARE(parsed.output, output);
     QCOMPARE(parsed.address.dialect, Dialect::sqlite);
@@ -120,7 +128,7 @@ void tst_exportargs::refused_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("nothing") << QStringList{}
-                             << QStringLiteral("--format fehlt (csv, gpx, geojson oder kml)");
+                             << QStringLiteral("--format fehlt (csv, gpx, geojson, kml oder html)");
     QTest::newRow("unknown option") << QStringList{"--format", "csv", "--rooter", "x"}
                                     << QStringLiteral("Unbekannte Angabe „--rooter“");
     // The first refusal is the one reported.
@@ -129,7 +137,7 @@ void tst_exportargs::refused_data()
     QTest::newRow("unknown format")
         << QStringList{"--format", "shp"}
         << QStringLiteral("Unbekanntes Format „shp“ (erlaubt: csv, gpx, "
-                          "geojson, kml)");
+                          "geojson, kml, html)");
     QTest::newRow("-o last, without its file")
         << QStringList{"--format", "csv", "-o"} << QStringLiteral("Nach -o fehlt der Wert");
     QTest::newRow("--router last") << QStringList{"--format", "csv", "--router"}

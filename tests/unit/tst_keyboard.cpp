@@ -77,6 +77,7 @@ void tst_keyboard::shortcut_triggers_action_data()
     QTest::addColumn<QString>("action");
     QTest::newRow("F1 help") << QKeySequence(Qt::Key_F1) << "actionBeschreibung";
     QTest::newRow("Ctrl+Q quit") << QKeySequence(Qt::CTRL | Qt::Key_Q) << "actionBeenden";
+    QTest::newRow("Ctrl+K map") << QKeySequence(Qt::CTRL | Qt::Key_K) << "actionKarte";
 }
 
 void tst_keyboard::shortcut_triggers_action()

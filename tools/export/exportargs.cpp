@@ -8,7 +8,7 @@
 const char export_usage[] = QT_TRANSLATE_NOOP(
     "vardel-export",
     "Aufruf: vardel-export [--db DATEI|URL] [--router NAME] [--from ZEIT] [--to ZEIT]\n"
-    "                      --format csv|gpx|geojson|kml [-o DATEI] [--lang de|en]\n"
+    "                      --format csv|gpx|geojson|kml|html [-o DATEI] [--lang de|en]\n"
     "  --db      SQLite-Datei oder postgresql://Benutzer[:Passwort]@Rechner[:Port]/Datenbank\n"
     "            (Vorgabe: der Verlauf, den Vardel schreibt; history_db oder\n"
     "            vardel_history.sqlite neben der config.txt, die Vardel liest)\n"
@@ -17,7 +17,8 @@ const char export_usage[] = QT_TRANSLATE_NOOP(
     "  --router  nur dieser Router (mehrfach möglich; Vorgabe: alle)\n"
     "  --from    ab dieser Zeit, ISO 8601 (z. B. 2026-12-13T05:00:00Z; ohne Zone Ortszeit)\n"
     "  --to      bis zu dieser Zeit einschließlich\n"
-    "  --format  csv, gpx, geojson oder kml\n"
+    "  --format  csv, gpx, geojson, kml oder html (Abdeckungskarte: eine Seite, die\n"
+    "            ohne Server im Browser öffnet)\n"
     "  -o        Ausgabedatei (Vorgabe: Standardausgabe); ein Gerät oder FIFO wird\n"
     "            direkt beschrieben\n"
     "  --lang    Sprache der Meldungen: de oder en (Vorgabe: die der Umgebung, sonst de)\n"
@@ -103,12 +104,13 @@ ExportArguments parse_export_arguments(const QStringList &args, const QString &d
                 (option == QLatin1String("--from") ? out.range.from_ms : out.range.to_ms) = time;
         } else if (option == QLatin1String("--format")) {
             const auto format = history::export_format_named(value.toLower());
-            if (!format)
+            out.html = value.toLower() == QLatin1String("html");
+            if (!format && !out.html)
                 fail(QCoreApplication::translate(
                          "vardel-export",
-                         "Unbekanntes Format „%1“ (erlaubt: csv, gpx, geojson, kml)")
+                         "Unbekanntes Format „%1“ (erlaubt: csv, gpx, geojson, kml, html)")
                          .arg(value));
-            else
+            else if (format)
                 out.format = *format;
             have_format = true;
         } else {
@@ -121,7 +123,7 @@ ExportArguments parse_export_arguments(const QStringList &args, const QString &d
         return out;
     if (out.error.isEmpty() && !have_format)
         fail(QCoreApplication::translate("vardel-export",
-                                         "--format fehlt (csv, gpx, geojson oder kml)"));
+                                         "--format fehlt (csv, gpx, geojson, kml oder html)"));
     if (out.error.isEmpty() && out.range.from_ms && out.range.to_ms
         && *out.range.from_ms > *out.range.to_ms)
         fail(QCoreApplication::translate("vardel-export", "--from liegt nach --to"));

@@ -21,7 +21,8 @@ struct ExportArguments
     history::DbAddress address;
     history::ExportRange range;
     history::ExportFormat format = history::ExportFormat::csv;
-    QString output; // empty: standard output
+    bool html = false; // --format html: the coverage map page instead of `format`
+    QString output;    // empty: standard output
     bool help = false;
     bool version = false;
     QString error; // German; empty when the command line is usable

@@ -5,13 +5,19 @@
 #include "app/config.h"
 #include "app/paths.h"
 #include "app/translation.h"
+#include "history/chartquery.h"
 #include "history/export.h"
 #include "tools/export/exportargs.h"
+#include "web/mappage.h"
+
+#include <QDateTime>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
 #include <QLocale>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -19,6 +25,46 @@ namespace {
 void say(const QString &text)
 {
     std::fprintf(stderr, "vardel-export: %s\n", text.toLocal8Bit().constData());
+}
+
+// The coverage map of the range as one page that opens from disk.
+history::ExportOutcome write_map_page(QSqlDatabase &db, const ExportArguments &args,
+                                      const StoreConfig &config, QIODevice &out)
+{
+    history::CellQuery query;
+    query.routers = args.range.routers;
+    query.from_ms = args.range.from_ms.value_or(0);
+    query.to_ms = args.range.to_ms.value_or(QDateTime::currentMSecsSinceEpoch());
+    const QJsonObject data = mappage::map_data(db, query, config.limits);
+    history::ExportOutcome outcome;
+    const QJsonObject cells = data.value(QStringLiteral("cells")).toObject();
+    if (cells.contains(QStringLiteral("error"))) {
+        outcome.error = cells.value(QStringLiteral("error")).toString();
+        return outcome;
+    }
+    mappage::PageOptions options;
+    options.limits = config.limits;
+    options.tiles = config.map_tiles;
+    options.routers = args.range.routers.isEmpty() ? history::routers_of(db) : args.range.routers;
+    options.selected = options.routers;
+    options.modes = mappage::modes_of(db);
+    // Without --from the page names the range from the oldest cell on.
+    options.from_ms = query.from_ms;
+    if (!args.range.from_ms) {
+        options.from_ms = query.to_ms;
+        for (const QJsonValue &cell : cells.value(QStringLiteral("cells")).toArray())
+            options.from_ms = std::min(
+                options.from_ms, qint64(cell.toObject().value(QStringLiteral("first")).toDouble()));
+    }
+    options.to_ms = query.to_ms;
+    const QByteArray page = mappage::page_html(mappage::page_config(options), data);
+    if (out.write(page) != page.size()) {
+        outcome.error = out.errorString();
+        return outcome;
+    }
+    outcome.ok = true;
+    outcome.rows = cells.value(QStringLiteral("cells")).toArray().size();
+    return outcome;
 }
 
 } // namespace
@@ -77,7 +123,9 @@ int main(int argc, char **argv)
                                                 "Standardausgabe nicht beschreibbar"));
                 code = exit_output;
             } else {
-                outcome = history::export_readings(db, args.range, args.format, limits, out);
+                outcome = args.html
+                              ? write_map_page(db, args, config, out)
+                              : history::export_readings(db, args.range, args.format, limits, out);
             }
         } else {
             // A failed export leaves an existing file as it was; a device
@@ -89,7 +137,9 @@ int main(int argc, char **argv)
                 say(file_error);
                 code = exit_output;
             } else {
-                outcome = history::export_readings(db, args.range, args.format, limits, *out);
+                outcome = args.html
+                              ? write_map_page(db, args, config, *out)
+                              : history::export_readings(db, args.range, args.format, limits, *out);
                 if (outcome.ok && !history::finish_export_file(*out, &file_error)) {
                     outcome.ok = false;
                     outcome.error = file_error;
