@@ -1,5 +1,7 @@
 #include "history/store.h"
 
+#include "history/partitions.h"
+
 #include "history/deadline.h"
 #include "history/migration.h"
 
@@ -75,7 +77,6 @@ bool deadline_error(const QSqlError &error)
     return code == QLatin1String("57014") || code == QLatin1String("55P03");
 }
 
-constexpr qint64 day_ms = 86400000;
 // Readings sent from the spool per step once the database is back.
 constexpr int drain_rows = 2000;
 constexpr int retry_ms = 5000;
@@ -570,9 +571,41 @@ void Store::maintain()
     check_file();
     if (finished || maintain_phase >= 0)
         return;
+    if (address.dialect == Dialect::postgres && main_open) {
+        bool late = false;
+        bool ok = false;
+        {
+            const CallGuard guard(QSqlDatabase::database(connection, false), limits.call_ms, this);
+            ok = partition_step(now());
+            late = guard.expired();
+        }
+        if (late) {
+            set_stalled(true);
+            failed(tr("keine Antwort innerhalb der Frist"));
+            emit_waiting();
+            return;
+        }
+        if (!ok)
+            return;
+    }
     maintain_phase = 0;
     aggregate_from = -1;
     schedule(&Store::maintain_step);
+}
+
+bool Store::partition_step(qint64 now_ms)
+{
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    QString error;
+    int dropped = 0;
+    const qint64 today = now_ms - now_ms % day_ms;
+    if (!ensure_partitions(db, today, today + partition_days_ahead * day_ms, &error)
+        || (limits.drop_partitions
+            && !drop_partitions_before(db, today - qint64(days) * day_ms, &dropped, &error))) {
+        emit report(tr("Verlauf: Tagespartitionen nicht angelegt oder entfernt: %1").arg(error));
+        return false;
+    }
+    return true;
 }
 
 std::optional<qint64> Store::first_time(const char *table, const char *aggregate,
