@@ -39,8 +39,8 @@ FleetSim::FleetSim(const SimConfig &config, QObject *parent)
     }
     slices_ = qBound(1, config_.rate_ms / 10, 100);
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(qMax(1, config_.rate_ms / slices_));
-    connect(&timer_, &QTimer::timeout, this, &FleetSim::slice);
+    timer_.setInterval(qMax(1, config_.rate_ms / slices_ / 2));
+    connect(&timer_, &QTimer::timeout, this, &FleetSim::due);
 }
 
 FleetSim::~FleetSim() = default;
@@ -67,9 +67,21 @@ bool FleetSim::start()
                 qPrintable(fleet_source(0).toString()),
                 qPrintable(fleet_source(config_.routers - 1).toString()));
     std::fflush(stdout);
+    clock_.start();
     timer_.start();
-    QTimer::singleShot(0, this, &FleetSim::slice);
+    QTimer::singleShot(0, this, &FleetSim::due);
     return true;
+}
+
+void FleetSim::due()
+{
+    // Slice k of the whole run is due at k * rate / slices.
+    const qint64 target = config_.rate_ms > 0 ? clock_.elapsed() * slices_ / config_.rate_ms + 1
+                                              : slices_sent_ + slices_;
+    while (slices_sent_ < target && timer_.isActive()) {
+        ++slices_sent_;
+        slice();
+    }
 }
 
 void FleetSim::slice()
