@@ -448,7 +448,9 @@ void Store::drain_spool()
     QSqlDatabase spool = QSqlDatabase::database(spool_connection, false);
     QSqlQuery rows(spool);
     rows.setForwardOnly(true);
-    rows.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY t_ms LIMIT ?")
+    // In the order of (t_ms, router), so that the step's end is one row:
+    // several routers share a second, and a step may end inside it.
+    rows.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY t_ms, router LIMIT ?")
                      .arg(column_names(reading_columns()).join(QStringLiteral(", ")),
                           QLatin1String(readings_table)));
     rows.bindValue(0, drain_rows);
@@ -488,9 +490,11 @@ void Store::drain_spool()
     }
     QSqlQuery remove(spool);
     if (!readings.isEmpty()) {
-        remove.prepare(
-            QStringLiteral("DELETE FROM %1 WHERE t_ms <= ?").arg(QLatin1String(readings_table)));
+        remove.prepare(QStringLiteral("DELETE FROM %1 WHERE t_ms < ? OR (t_ms = ? AND router <= ?)")
+                           .arg(QLatin1String(readings_table)));
         remove.bindValue(0, readings.last().t_ms);
+        remove.bindValue(1, readings.last().t_ms);
+        remove.bindValue(2, readings.last().router);
         remove.exec();
     }
     if (last_event_id >= 0) {

@@ -39,7 +39,7 @@ FleetSim::FleetSim(const SimConfig &config, QObject *parent)
     }
     slices_ = qBound(1, config_.rate_ms / 10, 100);
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(qMax(1, config_.rate_ms / slices_ / 2));
+    timer_.setInterval(qMax(1, config_.rate_ms / slices_ / 4));
     connect(&timer_, &QTimer::timeout, this, &FleetSim::due);
 }
 
@@ -67,21 +67,28 @@ bool FleetSim::start()
                 qPrintable(fleet_source(0).toString()),
                 qPrintable(fleet_source(config_.routers - 1).toString()));
     std::fflush(stdout);
-    clock_.start();
-    timer_.start();
-    QTimer::singleShot(0, this, &FleetSim::due);
+    // Reports begin on a whole second of the clock and go out in the first
+    // half of each period: a report held back by a busy machine still
+    // arrives within its second instead of sharing the next one.
+    QTimer::singleShot(int(1000 - QDateTime::currentMSecsSinceEpoch() % 1000), this, [this] {
+        clock_.start();
+        timer_.start();
+        due();
+    });
     return true;
 }
 
 void FleetSim::due()
 {
-    // Slice k of the whole run is due at k * rate / slices.
-    const qint64 target = config_.rate_ms > 0 ? clock_.elapsed() * slices_ / config_.rate_ms + 1
-                                              : slices_sent_ + slices_;
-    while (slices_sent_ < target && timer_.isActive()) {
-        ++slices_sent_;
+    // Slice k of report n is due at n * rate + k * rate / 2 / slices.
+    auto due_at = [this] {
+        return n_ * config_.rate_ms + qint64(next_slice_) * config_.rate_ms / 2 / slices_;
+    };
+    // Without a period, one report per timer tick.
+    for (int sent = 0; timer_.isActive() && due_at() <= clock_.elapsed()
+                       && (config_.rate_ms > 0 || sent < slices_);
+         ++sent)
         slice();
-    }
 }
 
 void FleetSim::slice()

@@ -46,11 +46,11 @@ private:
     QList<std::shared_ptr<RouterScript>> scripts_;
     QList<QUdpSocket *> sockets_;
     QTimer timer_;
-    // Reports go out in slices across the period, not all in one burst,
-    // each at its time on the clock so that timer delays do not add up.
+    // Reports go out in slices across the first half of the period, not all
+    // in one burst, each at its time on the clock so that timer delays do
+    // not add up.
     int slices_ = 1;
     int next_slice_ = 0;
-    qint64 slices_sent_ = 0;
     QElapsedTimer clock_;
     qint64 n_ = 0;
     qint64 sent_ = 0;

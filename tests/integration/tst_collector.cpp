@@ -5,6 +5,7 @@
 #include "history/store.h"
 #include "pgserver.h"
 
+#include <QDateTime>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -105,6 +106,7 @@ private slots:
     void fleet_of_fifty();
     void known_only_and_reload();
     void partitions_across_days();
+    void spool_of_many_routers();
 
 private:
     std::unique_ptr<PgServer> server;
@@ -279,6 +281,40 @@ void tst_collector::partitions_across_days()
                  .value(0)
                  .toInt(),
              0);
+    store.finish();
+}
+
+// A fleet's readings spooled while the server is away reach it in full: the
+// spool is sent in steps, and a step may end inside a second that many
+// routers share (the rest of that second was once deleted unsent).
+void tst_collector::spool_of_many_routers()
+{
+    const std::optional<history::DbAddress> address = history::parse_db_address(server->address());
+    QVERIFY(address);
+    history::Store store(*address, QString(), 7, dir.filePath("spool_many.sqlite"));
+    QSignalSpy waiting(&store, &history::Store::waiting_changed);
+    store.start();
+    QVERIFY2(server->stop(), qPrintable(server->error()));
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000;
+    constexpr int routers = 1500;
+    constexpr int seconds = 3;
+    for (int s = 0; s < seconds; ++s)
+        for (int r = 0; r < routers; ++r) {
+            history::Reading reading;
+            reading.router = QStringLiteral("s%1").arg(r);
+            reading.t_ms = t0 + s * 1000;
+            reading.rx_level = -60;
+            store.put(reading);
+        }
+    QTRY_COMPARE_WITH_TIMEOUT(store.waiting(), routers * seconds, 10000);
+    QVERIFY2(server->start(), qPrintable(server->error()));
+    store.retry();
+    QTRY_COMPARE_WITH_TIMEOUT(store.waiting(), 0, 20000);
+    QCOMPARE(rows(server->address(), "SELECT COUNT(*) FROM readings WHERE router LIKE 's%'")
+                 .value(0)
+                 .value(0)
+                 .toInt(),
+             routers * seconds);
     store.finish();
 }
 
