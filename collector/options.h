@@ -3,6 +3,8 @@
 // drive with tables.
 #pragma once
 
+#include "decode/bands.h"
+
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -32,7 +34,7 @@ struct CollectorOptions
     int days = 7;
     // The desktop's alert settings and its data age limit.
     int stale_after = 15;
-    int alert_below = -90;
+    int alert_below = int(default_band_limits[1]);
     int alert_hold = 10;
     // Routers followed at once; further senders are counted and dropped.
     int max_routers = 100000;
