@@ -1,5 +1,7 @@
 #include "history/chartreader.h"
 
+#include "history/migration.h"
+
 #include "history/database.h"
 #include "history/deadline.h"
 
@@ -51,7 +53,8 @@ bool ChartReader::ensure_open()
     bool tables = false;
     {
         const CallGuard guard(db, query_ms + 5000, this);
-        tables = db.tables().contains(QLatin1String(readings_table));
+        tables =
+            store_has_table(db, address->dialect, QLatin1String(readings_table)).value_or(false);
     }
     if (!tables) {
         db = QSqlDatabase();

@@ -1,5 +1,7 @@
 #include "history/collector.h"
 
+#include "decode/numbers.h"
+
 namespace history {
 
 namespace {
@@ -36,6 +38,70 @@ bool SecondCollector::finish(Reading *done)
     current = Reading();
     touched = false;
     return true;
+}
+
+namespace {
+
+struct Stored
+{
+    bool rx, temperature, voltage, traffic, satellites, position;
+};
+
+Stored stored_of(const Update &u)
+{
+    return {u.has(Update::rx_level) && u.rx_dbm.has_value(),
+            u.has(Update::temperature) && u.degrees.has_value(),
+            u.has(Update::voltage) && u.millivolts.has_value(),
+            u.has(Update::traffic) && u.traffic_ok,
+            u.has(Update::satellites) && u.satellite_count.has_value(),
+            // A position out of range is shown as it came, but not stored.
+            u.has(Update::position) && u.fix && valid_position(u.lat, u.lon)};
+}
+
+} // namespace
+
+bool stores_anything(const Update &u)
+{
+    constexpr quint32 stored = Update::rx_level | Update::temperature | Update::mode | Update::state
+                               | Update::voltage | Update::traffic | Update::satellites
+                               | Update::position;
+    if (!(u.changed & stored))
+        return false;
+    const Stored s = stored_of(u);
+    return s.rx || s.temperature || s.voltage || s.traffic || s.satellites || s.position
+           || u.has(Update::mode) || u.has(Update::state);
+}
+
+void add_update(Reading &reading, const Update &u)
+{
+    const Stored s = stored_of(u);
+    if (s.rx)
+        reading.rx_level = *u.rx_dbm;
+    if (s.temperature)
+        reading.temperature = *u.degrees;
+    // As shown; an unknown mode as received, which says more than "Unbekannt".
+    if (u.has(Update::mode))
+        reading.mode =
+            u.mode_shown == ModeLabel::Umts ? QStringLiteral("UMTS") : u.mode_text.toString();
+    if (u.has(Update::state))
+        reading.state = u.state_text.toString();
+    if (s.voltage)
+        reading.voltage = *u.millivolts / 1000;
+    if (s.traffic) {
+        // Two reports within one second add up.
+        reading.up_bytes = saturating_add(reading.up_bytes.value_or(0), u.traffic_diff.up);
+        reading.down_bytes = saturating_add(reading.down_bytes.value_or(0), u.traffic_diff.down);
+    }
+    if (s.satellites)
+        reading.satellites = *u.satellite_count;
+    if (s.position) {
+        reading.lat = u.lat;
+        reading.lon = u.lon;
+        // The fix's quality belongs to this position, not to an earlier one.
+        reading.fix_quality = u.fix_quality;
+        reading.hdop = u.hdop;
+        reading.altitude = u.altitude;
+    }
 }
 
 } // namespace history

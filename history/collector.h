@@ -2,6 +2,7 @@
 // where the decoders deliver them. No database and no thread in here.
 #pragma once
 
+#include "decode/update.h"
 #include "history/schema.h"
 
 namespace history {
@@ -24,5 +25,12 @@ private:
     Reading current;
     bool touched = false;
 };
+
+// Whether `u` carries a field that a reading stores; cheap, so that the
+// clock is read only for those updates.
+bool stores_anything(const Update &u);
+// The stored fields of `u` into the reading of its second: the last value of
+// each field wins, traffic of one second adds up.
+void add_update(Reading &reading, const Update &u);
 
 } // namespace history

@@ -1,5 +1,7 @@
 #include "history/migration.h"
 
+#include "history/partitions.h"
+
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -151,6 +153,74 @@ bool to_v2(QSqlDatabase &db, Dialect dialect, QString *error)
            && exec(query, QString::fromLatin1(v2_cell_months_table).arg(big, real, keyed), error);
 }
 
+// --- Version 3 ---------------------------------------------------------------
+// PostgreSQL: readings and events partitioned by day, every row kept; SQLite
+// is unchanged. The cells are not partitioned.
+
+const char *const v3_reading_columns =
+    "router TEXT NOT NULL, t_ms BIGINT NOT NULL, rx_level DOUBLE PRECISION, mode TEXT, "
+    "state TEXT, temperature DOUBLE PRECISION, voltage DOUBLE PRECISION, up_bytes BIGINT, "
+    "down_bytes BIGINT, lat DOUBLE PRECISION, lon DOUBLE PRECISION, satellites INTEGER, "
+    "channel TEXT, fix_quality INTEGER, hdop DOUBLE PRECISION, altitude DOUBLE PRECISION, "
+    "PRIMARY KEY (router, t_ms)";
+const char *const v3_event_columns =
+    "id BIGINT NOT NULL DEFAULT nextval('events_id_seq'), router TEXT NOT NULL, "
+    "t_ms BIGINT NOT NULL, kind TEXT NOT NULL, detail TEXT, PRIMARY KEY (id, t_ms)";
+
+bool to_v3(QSqlDatabase &db, Dialect dialect, QString *error)
+{
+    if (dialect != Dialect::postgres)
+        return true;
+    QSqlQuery query(db);
+    const QList<std::pair<QString, const char *>> tables = {
+        {QLatin1String(readings_table), v3_reading_columns},
+        {QLatin1String(events_table), v3_event_columns},
+    };
+    // The old tables step aside; the new ones take their names and rows.
+    for (const auto &[name, columns] : tables) {
+        // The key's name goes with it, so that the new key gets the name a
+        // fresh store's key has.
+        if (!exec(query, QStringLiteral("ALTER TABLE %1 RENAME TO %1_v2").arg(name), error)
+            || !exec(query,
+                     QStringLiteral("ALTER INDEX IF EXISTS %1_pkey RENAME TO %1_v2_pkey").arg(name),
+                     error)
+            || !exec(query,
+                     QStringLiteral("CREATE TABLE %1 (%2) PARTITION BY RANGE (t_ms)")
+                         .arg(name, QLatin1String(columns)),
+                     error)
+            || !exec(query,
+                     QStringLiteral("CREATE TABLE %1 PARTITION OF %2 DEFAULT")
+                         .arg(default_partition(name), name),
+                     error))
+            return false;
+    }
+    // A day partition for every day with rows.
+    qint64 first = 0;
+    qint64 last = -1;
+    for (const auto &[name, columns] : tables) {
+        if (!exec(query, QStringLiteral("SELECT MIN(t_ms), MAX(t_ms) FROM %1_v2").arg(name), error))
+            return false;
+        if (query.next() && !query.value(0).isNull()) {
+            const qint64 low = query.value(0).toLongLong();
+            const qint64 high = query.value(1).toLongLong();
+            first = last < first ? low : qMin(first, low);
+            last = qMax(last, high);
+        }
+        query.finish();
+    }
+    if (last >= first && !ensure_partitions(db, first, last, error, true))
+        return false;
+    for (const auto &[name, columns] : tables)
+        if (!exec(query, QStringLiteral("INSERT INTO %1 SELECT * FROM %1_v2").arg(name), error))
+            return false;
+    return exec(query, QStringLiteral("ALTER SEQUENCE events_id_seq OWNED BY events.id"), error)
+           && exec(query, QStringLiteral("DROP TABLE readings_v2, events_v2"), error)
+           && exec(query,
+                   QStringLiteral("CREATE INDEX events_router_time ON %1 (router, t_ms)")
+                       .arg(QLatin1String(events_table)),
+                   error);
+}
+
 bool write_version(QSqlDatabase &db, Dialect dialect, int version, QString *error)
 {
     QSqlQuery query(db);
@@ -181,11 +251,21 @@ bool create_current(QSqlDatabase &db, Dialect dialect, QString *error)
 
 } // namespace
 
+std::optional<bool> store_has_table(const QSqlDatabase &db, Dialect dialect, const QString &table,
+                                    QString *error)
+{
+    bool exists = false;
+    if (!table_exists(db, dialect, table, &exists, error))
+        return std::nullopt;
+    return exists;
+}
+
 const QList<Migration> &migrations()
 {
     static const QList<Migration> steps = {
         {1, to_v1},
         {2, to_v2},
+        {3, to_v3},
     };
     return steps;
 }

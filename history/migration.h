@@ -15,7 +15,7 @@ namespace history {
 // The form of the tables this program writes and reads. Version 0 are the
 // stores made before the version was kept; they come in several forms (with
 // or without hour rows, with or without tables keyed by themselves).
-inline constexpr int schema_version = 2;
+inline constexpr int schema_version = 3;
 inline constexpr const char *schema_version_table = "schema_version";
 
 // One step from version `to - 1` to `to`. It runs inside the migration's
@@ -33,6 +33,12 @@ const QList<Migration> &migrations();
 // be read. A database without any of our tables is version 0.
 std::optional<int> read_schema_version(const QSqlDatabase &db, Dialect dialect,
                                        QString *error = nullptr);
+
+// Whether the store has `table`; in PostgreSQL partitioned tables count too
+// (QSqlDatabase::tables() leaves them out). nullopt and *error when it
+// cannot be told.
+std::optional<bool> store_has_table(const QSqlDatabase &db, Dialect dialect, const QString &table,
+                                    QString *error = nullptr);
 
 enum class SchemaState {
     current,    // nothing to do

@@ -107,22 +107,37 @@ QString keyed_table_sql(Dialect dialect, const QString &name, const QList<Column
 
 QStringList create_statements(Dialect dialect)
 {
-    const QString id = dialect == Dialect::sqlite
-                           ? QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT")
-                           : QStringLiteral("id BIGSERIAL PRIMARY KEY");
+    const bool pg = dialect == Dialect::postgres;
+    // PostgreSQL: readings and events in one partition per day (see
+    // partitions.h); a key of a partitioned table holds the time.
+    const QString by_day = QStringLiteral(" PARTITION BY RANGE (t_ms)");
+    auto default_of = [](const char *table) {
+        return QStringLiteral("CREATE TABLE IF NOT EXISTS %1_default PARTITION OF %1 DEFAULT")
+            .arg(QLatin1String(table));
+    };
     QStringList statements;
-    for (const KeyedTable &t : keyed_tables())
+    for (const KeyedTable &t : keyed_tables()) {
         statements << keyed_table_sql(dialect, QLatin1String(t.name), *t.columns);
+        if (pg && qstrcmp(t.name, readings_table) == 0)
+            statements.last() += by_day;
+    }
+    if (pg)
+        statements << default_of(readings_table);
+    statements << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, router TEXT NOT NULL, t_ms %3 "
+                                 "NOT NULL, kind TEXT NOT NULL, detail TEXT%4)%5")
+                      .arg(QLatin1String(events_table),
+                           pg ? QStringLiteral("id BIGSERIAL")
+                              : QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT"),
+                           type_name(dialect, ColumnType::int64),
+                           pg ? QStringLiteral(", PRIMARY KEY (id, t_ms)") : QString(),
+                           pg ? by_day : QString());
+    if (pg)
+        statements << default_of(events_table);
+    statements << QStringLiteral(
+                      "CREATE INDEX IF NOT EXISTS events_router_time ON %1 (router, t_ms)")
+                      .arg(QLatin1String(events_table));
     statements += cells_statements(dialect);
-    return statements
-           + QStringList{
-               QStringLiteral(
-                   "CREATE TABLE IF NOT EXISTS %1 (%2, router TEXT NOT NULL, t_ms %3 NOT NULL, "
-                   "kind TEXT NOT NULL, detail TEXT)")
-                   .arg(QLatin1String(events_table), id, type_name(dialect, ColumnType::int64)),
-               QStringLiteral("CREATE INDEX IF NOT EXISTS events_router_time ON %1 (router, t_ms)")
-                   .arg(QLatin1String(events_table)),
-           };
+    return statements;
 }
 
 QStringList cells_statements(Dialect dialect)

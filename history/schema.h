@@ -32,7 +32,7 @@ struct Reading
     std::optional<double> lat;         // decimal degrees, south negative
     std::optional<double> lon;         // decimal degrees, west negative
     std::optional<int> satellites;
-    QString channel; // active input channel, empty: NULL
+    QString channel;                // active input channel, empty: NULL
     std::optional<int> fix_quality; // the receiver's fix quality, 0 = no fix
     std::optional<double> hdop;     // horizontal dilution of precision
     std::optional<double> altitude; // metres above mean sea level

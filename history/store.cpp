@@ -1,9 +1,10 @@
 #include "history/store.h"
 
-#include "history/chartquery.h"
 #include "history/cellwrite.h"
+#include "history/chartquery.h"
 #include "history/deadline.h"
 #include "history/migration.h"
+#include "history/partitions.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -77,7 +78,6 @@ bool deadline_error(const QSqlError &error)
     return code == QLatin1String("57014") || code == QLatin1String("55P03");
 }
 
-constexpr qint64 day_ms = 86400000;
 // Readings sent from the spool per step once the database is back.
 constexpr int drain_rows = 2000;
 constexpr int retry_ms = 5000;
@@ -454,7 +454,9 @@ void Store::drain_spool()
     QSqlDatabase spool = QSqlDatabase::database(spool_connection, false);
     QSqlQuery rows(spool);
     rows.setForwardOnly(true);
-    rows.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY t_ms LIMIT ?")
+    // In the order of (t_ms, router), so that the step's end is one row:
+    // several routers share a second, and a step may end inside it.
+    rows.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY t_ms, router LIMIT ?")
                      .arg(column_names(reading_columns()).join(QStringLiteral(", ")),
                           QLatin1String(readings_table)));
     rows.bindValue(0, drain_rows);
@@ -494,9 +496,11 @@ void Store::drain_spool()
     }
     QSqlQuery remove(spool);
     if (!readings.isEmpty()) {
-        remove.prepare(
-            QStringLiteral("DELETE FROM %1 WHERE t_ms <= ?").arg(QLatin1String(readings_table)));
+        remove.prepare(QStringLiteral("DELETE FROM %1 WHERE t_ms < ? OR (t_ms = ? AND router <= ?)")
+                           .arg(QLatin1String(readings_table)));
         remove.bindValue(0, readings.last().t_ms);
+        remove.bindValue(1, readings.last().t_ms);
+        remove.bindValue(2, readings.last().router);
         remove.exec();
     }
     if (last_event_id >= 0) {
@@ -580,9 +584,41 @@ void Store::maintain()
     check_file();
     if (finished || maintain_phase >= 0)
         return;
+    if (address.dialect == Dialect::postgres && main_open) {
+        bool late = false;
+        bool ok = false;
+        {
+            const CallGuard guard(QSqlDatabase::database(connection, false), limits.call_ms, this);
+            ok = partition_step(now());
+            late = guard.expired();
+        }
+        if (late) {
+            set_stalled(true);
+            failed(tr("keine Antwort innerhalb der Frist"));
+            emit_waiting();
+            return;
+        }
+        if (!ok)
+            return;
+    }
     maintain_phase = 0;
     aggregate_from = -1;
     schedule(&Store::maintain_step);
+}
+
+bool Store::partition_step(qint64 now_ms)
+{
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    QString error;
+    int dropped = 0;
+    const qint64 today = now_ms - now_ms % day_ms;
+    if (!ensure_partitions(db, today, today + partition_days_ahead * day_ms, &error)
+        || (limits.drop_partitions
+            && !drop_partitions_before(db, today - qint64(days) * day_ms, &dropped, &error))) {
+        emit report(tr("Verlauf: Tagespartitionen nicht angelegt oder entfernt: %1").arg(error));
+        return false;
+    }
+    return true;
 }
 
 std::optional<qint64> Store::first_time(const char *table, const char *aggregate,

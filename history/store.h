@@ -44,6 +44,10 @@ struct StoreLimits
     // the server's own statement and lock limits (connect) come first.
     int call_ms = 8000;
     ConnectLimits connect;
+    // PostgreSQL: days are dropped whole, as day partitions older than the
+    // store's days, for every router (the fleet collector, which owns the
+    // database); otherwise each store prunes its own router's rows.
+    bool drop_partitions = false;
 };
 
 // Lives on the store thread once started. Every slot may also be called
@@ -162,6 +166,8 @@ private:
     bool prune_cells_step(qint64 now_ms);
     // Builds the month cells, a month per step (aggregate_from: the month).
     bool cell_months_step(qint64 now_ms);
+    // PostgreSQL: today's and the next days' partitions, and old ones dropped.
+    bool partition_step(qint64 now_ms);
     // MIN or MAX of t_ms of this router's rows in `table` (from `from` on).
     std::optional<qint64> first_time(const char *table, const char *aggregate,
                                      std::optional<qint64> from = std::nullopt);

@@ -1,6 +1,5 @@
 #include "history/storefeed.h"
 
-#include "decode/numbers.h"
 #include "history/store.h"
 
 #include <QDateTime>
@@ -89,49 +88,9 @@ Reading &StoreFeed::now()
 void StoreFeed::take(const Update &u)
 {
     // Only what is stored: one clock read per update, none for the others.
-    constexpr quint32 stored = Update::rx_level | Update::temperature | Update::mode | Update::state
-                               | Update::voltage | Update::traffic | Update::satellites
-                               | Update::position;
-    if (replaying || !(u.changed & stored))
+    if (replaying || !stores_anything(u))
         return;
-    const bool rx = u.has(Update::rx_level) && u.rx_dbm;
-    const bool temperature = u.has(Update::temperature) && u.degrees;
-    const bool voltage = u.has(Update::voltage) && u.millivolts;
-    const bool traffic = u.has(Update::traffic) && u.traffic_ok;
-    const bool satellites = u.has(Update::satellites) && u.satellite_count;
-    // A position out of range is shown as it came, but not stored.
-    const bool position = u.has(Update::position) && u.fix && valid_position(u.lat, u.lon);
-    if (!(rx || temperature || voltage || traffic || satellites || position || u.has(Update::mode)
-          || u.has(Update::state)))
-        return;
-    Reading &reading = now();
-    if (rx)
-        reading.rx_level = *u.rx_dbm;
-    if (temperature)
-        reading.temperature = *u.degrees;
-    // As shown; an unknown mode as received, which says more than "Unbekannt".
-    if (u.has(Update::mode))
-        reading.mode =
-            u.mode_shown == ModeLabel::Umts ? QStringLiteral("UMTS") : u.mode_text.toString();
-    if (u.has(Update::state))
-        reading.state = u.state_text.toString();
-    if (voltage)
-        reading.voltage = *u.millivolts / 1000;
-    if (traffic) {
-        // Two reports within one second add up.
-        reading.up_bytes = saturating_add(reading.up_bytes.value_or(0), u.traffic_diff.up);
-        reading.down_bytes = saturating_add(reading.down_bytes.value_or(0), u.traffic_diff.down);
-    }
-    if (satellites)
-        reading.satellites = *u.satellite_count;
-    if (position) {
-        reading.lat = u.lat;
-        reading.lon = u.lon;
-        // The fix's quality belongs to this position, not to an earlier one.
-        reading.fix_quality = u.fix_quality;
-        reading.hdop = u.hdop;
-        reading.altitude = u.altitude;
-    }
+    add_update(now(), u);
 }
 
 void StoreFeed::tick(bool all)

@@ -1,5 +1,6 @@
 // vardel-sim: a stand-in for the mobile router, for trying Vardel out and for
 // testing it against faults that a real link produces now and then.
+#include "fleetsim.h"
 #include "simulator.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,15 @@ int main(int argc, char *argv[])
         return fail(message);
     case OptionsResult::run:
         break;
+    }
+
+    if (config.routers > 0) {
+        FleetSim fleet(config);
+        QObject::connect(&fleet, &FleetSim::finished, &app, &QCoreApplication::exit,
+                         Qt::QueuedConnection);
+        if (!fleet.start())
+            return 1;
+        return app.exec();
     }
 
     Simulator simulator(config);

@@ -124,8 +124,16 @@ OptionsResult read_sim_options(const QStringList &arguments, SimConfig *out, QSt
     const QCommandLineOption drop("drop-tcp-after",
                                   "Close each TCP client after N reports; keep listening.", "n");
     const QCommandLineOption verbose("verbose", "Print a line per report.");
-    parser.addOptions({version, udp, pack, tcp, serial, baud, reset, no_reset, rate, count, flood,
-                       seed, origin, bad, split, garbage, drop, verbose});
+    const QCommandLineOption routers("routers",
+                                     "Play N routers at once, each sending its report in one "
+                                     "datagram from its own address 127.1.x.y to --udp.",
+                                     "n");
+    const QCommandLineOption outages("outages",
+                                     "With --routers: each router goes quiet for 20 reports now "
+                                     "and then.");
+    parser.addOptions({version,  udp,     pack,  tcp,     serial,  baud,   reset,
+                       no_reset, rate,    count, flood,   seed,    origin, bad,
+                       split,    garbage, drop,  verbose, routers, outages});
     if (!parser.parse(arguments))
         return fail(message, parser.errorText());
     if (parser.isSet(help)) {
@@ -204,6 +212,14 @@ OptionsResult read_sim_options(const QStringList &arguments, SimConfig *out, QSt
         config.drop_tcp_after = int(number);
     }
     config.verbose = parser.isSet(verbose);
+    if (parser.isSet(routers)) {
+        if (!parse_number(parser.value(routers), 1, &number) || number > 254 * 256)
+            return fail(message, "bad --routers " + parser.value(routers));
+        if (config.udp.isEmpty())
+            return fail(message, "--routers needs --udp");
+        config.routers = int(number);
+    }
+    config.outages = parser.isSet(outages);
     return OptionsResult::run;
 }
 

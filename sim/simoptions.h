@@ -37,6 +37,9 @@ struct SimConfig
     double origin_lat = 0;
     double origin_lon = 0;
     bool verbose = false;
+    // A fleet: this many routers, each from its own loopback address.
+    int routers = 0;
+    bool outages = false;
 };
 
 enum class OptionsResult { run, help, bad };

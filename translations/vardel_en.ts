@@ -1158,6 +1158,10 @@ $XDG_CONFIG_HOME/vardel/config.txt (~/.config/vardel/config.txt).
         <translation>no answer within the deadline</translation>
     </message>
     <message>
+        <source>Verlauf: Tagespartitionen nicht angelegt oder entfernt: %1</source>
+        <translation>History: day partitions not created or dropped: %1</translation>
+    </message>
+    <message>
         <source>Verlauf: Datei %1 wurde gelöscht oder ersetzt; ein neuer Verlauf beginnt</source>
         <translation>History: file %1 was deleted or replaced; a new history begins</translation>
     </message>

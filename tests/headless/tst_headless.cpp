@@ -20,6 +20,7 @@ void tst_headless::no_gui_libraries_data()
     // Every program meant to run without a display goes here.
     QTest::newRow("vardel-export") << QStringLiteral("vardel-export");
     QTest::newRow("vardel-sim") << QStringLiteral("vardel-sim");
+    QTest::newRow("vardel-collector") << QStringLiteral("vardel-collector");
 }
 
 void tst_headless::no_gui_libraries()

@@ -134,11 +134,23 @@ private:
     QString name;
 };
 
+// The store's tables among `tables`, partitioned ones included.
+QStringList present_tables(Raw &db)
+{
+    QStringList out;
+    const Dialect dialect =
+        db.db.driverName() == QLatin1String("QPSQL") ? Dialect::postgres : Dialect::sqlite;
+    for (const QString &table : tables)
+        if (history::store_has_table(db.db, dialect, table).value_or(false))
+            out << table;
+    return out;
+}
+
 // Every row of every table of `from` into the same table of `to`, where
 // `to` has it (the first form has no hour rows, nor does today's file).
 bool copy_rows(Raw &from, Raw &to)
 {
-    const QStringList present = to.db.tables();
+    const QStringList present = present_tables(to);
     for (const QString &table : tables) {
         if (!present.contains(table)) {
             if (from.value("SELECT COUNT(*) FROM " + table) != "0")
@@ -180,6 +192,7 @@ QStringList shape(Raw &db, Dialect dialect)
               "AND m.name NOT LIKE 'sqlite_%' ORDER BY m.name, p.cid"
             : "SELECT table_name, column_name, data_type, is_nullable FROM "
               "information_schema.columns WHERE table_schema = current_schema() "
+              "AND table_name NOT IN (SELECT relname FROM pg_class WHERE relispartition) "
               "ORDER BY table_name, ordinal_position";
     for (const QStringList &row : db.rows(sql))
         out << row.join(' ');
@@ -189,7 +202,10 @@ QStringList shape(Raw &db, Dialect dialect)
               "AND name NOT LIKE 'sqlite_%' UNION ALL SELECT 'index', name, tbl_name "
               "FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY 1, 2"
             : "SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema() "
-              "ORDER BY 1";
+              "AND tablename NOT IN (SELECT relname FROM pg_class WHERE relispartition) "
+              "UNION ALL SELECT c.relname, c.relkind::text FROM pg_class c JOIN pg_namespace n "
+              "ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN "
+              "('r', 'p') AND NOT c.relispartition ORDER BY 1, 2";
     for (const QStringList &row : db.rows(more))
         out << row.join(' ');
     return out;
@@ -198,7 +214,7 @@ QStringList shape(Raw &db, Dialect dialect)
 // Rows per table; a table the store lacks has none.
 QStringList counts(Raw &db)
 {
-    const QStringList present = db.db.tables();
+    const QStringList present = present_tables(db);
     QStringList out;
     for (const QString &table : tables)
         out << table + ' '
@@ -321,6 +337,10 @@ void tst_historymigration::initTestCase()
         Raw raw(pg);
         fresh_shape[1] = shape(raw, Dialect::postgres);
         QVERIFY(fresh_shape[1].contains("hours t_ms bigint NO"));
+        // Readings and events are partitioned by day; the other tables are plain.
+        QVERIFY(fresh_shape[1].contains("readings p"));
+        QVERIFY(fresh_shape[1].contains("events p"));
+        QVERIFY(fresh_shape[1].contains("minutes r"));
     }
 }
 
@@ -485,7 +505,7 @@ void tst_historymigration::left_alone_data()
         << false << QStringList{"PRAGMA user_version = 7"} << "neueren Version";
     QTest::newRow("sqlite, migration fails on a view of the user's")
         << false << QStringList{"CREATE VIEW my_view AS SELECT router, t_ms FROM readings"}
-        << "Umstellung auf Schema 2 fehlgeschlagen";
+        << QStringLiteral("Umstellung auf Schema %1 fehlgeschlagen").arg(history::schema_version);
     QTest::newRow("postgres, later version")
         << true
         << QStringList{"CREATE TABLE schema_version (version INTEGER NOT NULL)",

@@ -235,24 +235,27 @@ void tst_dispatch::dispatch_leaves_sentence_alone()
     QCOMPARE(w.label_sensor->text(), QStringLiteral(" gyro"));
 }
 
-// The display, the alert rules, the store, the relay and MQTT are handed the same update,
+// The display, the alert rules, the store, the relay, MQTT and the map's
+// current position are handed the same update,
 // once per sentence, and the same events; what the store then writes is
 // what the sentences said.
 void tst_dispatch::each_consumer_gets_each_update_once()
 {
     WindowFixture f("data_input = none\nhistory = yes\n");
     vardel &w = f.window();
-    QCOMPARE(w.consumers.size(), 5);
+    QCOMPARE(w.consumers.size(), 6);
     QCOMPARE(w.consumers[1], &w.alert_rules);
     QCOMPARE(w.consumers[2], &w.store_feed);
     QCOMPARE(w.consumers[3], &w.relay_feed);
     QCOMPARE(w.consumers[4], &w.mqtt_feed);
+    QCOMPARE(w.consumers[5], &w.map_now_feed);
     Counting display(w.consumers[0]);
     Counting alerts(w.consumers[1]);
     Counting store(w.consumers[2]);
     Counting relay(w.consumers[3]);
     Counting mqtt(w.consumers[4]);
-    w.consumers = {&display, &alerts, &store, &relay, &mqtt};
+    Counting map_now(w.consumers[5]);
+    w.consumers = {&display, &alerts, &store, &relay, &mqtt, &map_now};
 
     const QStringList sentences = {
         sentence("GPTXT,MGSTA,-70,x,30"),
@@ -276,7 +279,7 @@ void tst_dispatch::each_consumer_gets_each_update_once()
         0,
         Update::sentence,
     };
-    for (const Counting *consumer : {&display, &alerts, &store, &relay, &mqtt}) {
+    for (const Counting *consumer : {&display, &alerts, &store, &relay, &mqtt, &map_now}) {
         QCOMPARE(consumer->changed, expected);
         QCOMPARE(consumer->seen, display.seen);
     }
@@ -284,7 +287,7 @@ void tst_dispatch::each_consumer_gets_each_update_once()
     QCOMPARE(w.label_up_down->text(), QStringLiteral("300 / 500 Bytes"));
 
     w.note_event(history::event_channel_switched, QStringLiteral("test"));
-    for (const Counting *consumer : {&display, &alerts, &store, &relay, &mqtt})
+    for (const Counting *consumer : {&display, &alerts, &store, &relay, &mqtt, &map_now})
         QCOMPARE(consumer->events, QStringList{QStringLiteral("channel_switched")});
 
     // Within one second or across two: the sums and last values agree.
@@ -308,7 +311,8 @@ void tst_dispatch::each_consumer_gets_each_update_once()
         QVERIFY(qAbs(q.value(5).toDouble() - 47.37690) < 1e-4);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("each_consumer"));
-    w.consumers = {display.inner, alerts.inner, store.inner};
+    w.consumers = {display.inner, alerts.inner, store.inner,
+                   relay.inner,   mqtt.inner,   map_now.inner};
 }
 
 QTEST_MAIN(tst_dispatch)

@@ -1,0 +1,92 @@
+// The collector's routers: per source address its own line assembly and
+// decoding state (the window's core), its own data age and alert rules and
+// the reading of the running second. No socket, no database and no clock in
+// here: the service hands datagrams and the time in, and takes out the
+// finished readings and events.
+#pragma once
+
+#include "alerts/alertrules.h"
+#include "collector/options.h"
+#include "decode/update.h"
+#include "history/collector.h"
+#include "history/schema.h"
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace fleet {
+
+// Events of the collector beside the desktop's: an alert rule fired or its
+// condition ended (detail: the rule's name as alert_kind_name() gives it).
+inline constexpr const char *event_alert = "alert";
+inline constexpr const char *event_alert_back = "alert_back";
+
+struct Counters
+{
+    qint64 datagrams = 0;
+    qint64 sentences = 0;
+    qint64 bad_checksums = 0;
+    // Senders not in the routers file under --known-only, or beyond max_routers.
+    qint64 unknown_dropped = 0;
+};
+
+// A router's latest state, as router_status and the API show it.
+struct RouterStatus
+{
+    QString name;
+    QString address;
+    qint64 last_seen_ms = -1;
+    bool stale = false;
+    std::optional<double> rx_level;
+    QString mode;
+    QString state;
+    std::optional<double> lat;
+    std::optional<double> lon;
+    std::optional<int> satellites;
+    // Names of the alert rules whose alert stands.
+    QStringList alerts;
+};
+
+class Fleet
+{
+public:
+    explicit Fleet(const CollectorOptions &options);
+    ~Fleet();
+
+    // Names from the routers file (address_key -> name). Known routers take
+    // their new name from the next reading on; under --known-only a router
+    // no longer named is let go.
+    void set_names(const QHash<QString, QString> &names);
+
+    void datagram(const QHostAddress &from, QByteArrayView data, qint64 now_ms);
+    // Once a second: readings of ended seconds, data age and alert rules.
+    void tick(qint64 now_ms, QList<history::Reading> *readings, QList<history::Event> *events);
+    // At the end: every reading still collected.
+    void finish(QList<history::Reading> *readings);
+
+    const Counters &counters() const { return count; }
+    int size() const { return int(routers.size()); }
+    int stale_count() const;
+    QList<RouterStatus> status() const;
+
+private:
+    struct Router;
+    class Sink;
+    Router *router_for(const QString &key, qint64 now_ms);
+
+    CollectorOptions options;
+    QHash<QString, QString> names;
+    QHash<QString, std::shared_ptr<Router>> routers;
+    // Readings of seconds that ended while a datagram came in.
+    QList<history::Reading> done;
+    QList<history::Event> events_due;
+    Counters count;
+};
+
+} // namespace fleet

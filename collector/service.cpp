@@ -1,0 +1,188 @@
+#include "collector/service.h"
+
+#include "collector/statuswriter.h"
+#include "history/deadline.h"
+#include "history/store.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+namespace fleet {
+
+namespace {
+
+// Datagrams arrive in bursts from thousands of routers: a large kernel
+// buffer rides them out while a tick runs.
+constexpr int receive_buffer = 8 * 1024 * 1024;
+// Ticks run just after each second begins, when the last second is over.
+constexpr int tick_offset_ms = 50;
+
+QString default_spool()
+{
+    const QString state = qEnvironmentVariable("STATE_DIRECTORY");
+    return (state.isEmpty() ? QStringLiteral(".") : state.section(QLatin1Char(':'), 0, 0))
+           + QStringLiteral("/vardel-collector_spool.sqlite");
+}
+
+} // namespace
+
+CollectorService::CollectorService(const CollectorOptions &options, QObject *parent)
+    : QObject(parent)
+    , now([] { return QDateTime::currentMSecsSinceEpoch(); })
+    , options(options)
+    , routers(options)
+    , buffer(65536, Qt::Uninitialized)
+{
+    tick_timer.setSingleShot(true);
+    tick_timer.setTimerType(Qt::PreciseTimer);
+    connect(&tick_timer, &QTimer::timeout, this, &CollectorService::tick);
+}
+
+CollectorService::~CollectorService()
+{
+    stop();
+}
+
+bool CollectorService::load_routers(QString *error)
+{
+    if (options.routers_file.isEmpty())
+        return true;
+    QFile file(options.routers_file);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(options.routers_file, file.errorString());
+        return false;
+    }
+    QStringList problems;
+    const QHash<QString, QString> names =
+        parse_routers(QString::fromUtf8(file.readAll()), &problems);
+    for (const QString &problem : problems)
+        emit report(options.routers_file + QStringLiteral(": ") + problem);
+    routers.set_names(names);
+    emit report(
+        QStringLiteral("%1 routers named in %2").arg(names.size()).arg(options.routers_file));
+    return true;
+}
+
+bool CollectorService::start(QString *error)
+{
+    const std::optional<history::DbAddress> address = history::parse_db_address(options.db, error);
+    if (!address)
+        return false;
+    if (!load_routers(error))
+        return false;
+    for (const ListenAddress &listen : std::as_const(options.udp)) {
+        auto *socket = new QUdpSocket(this);
+        if (!socket->bind(listen.host, listen.port)) {
+            *error = QStringLiteral("cannot listen on %1:%2: %3")
+                         .arg(listen.host.toString())
+                         .arg(listen.port)
+                         .arg(socket->errorString());
+            return false;
+        }
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receive_buffer);
+        connect(socket, &QUdpSocket::readyRead, this, [this, socket] { read(socket); });
+        sockets << socket;
+        emit report(QStringLiteral("listening on %1:%2")
+                        .arg(socket->localAddress().toString())
+                        .arg(socket->localPort()));
+    }
+    const QString spool = options.spool.isEmpty() ? default_spool() : options.spool;
+    // The collector owns the database's days: old ones go as whole
+    // partitions. The store's per-router pruning matches no router here.
+    history::StoreLimits limits;
+    limits.drop_partitions = true;
+    store = new history::StoreThread(*address, QString(), options.days, spool, this, limits);
+    connect(store, &history::StoreThread::report, this, &CollectorService::report);
+    connect(store, &history::StoreThread::waiting_changed, this,
+            [this](int rows) { waiting_rows = rows; });
+    status =
+        std::make_unique<WorkerThread<StatusWriter>>(QStringLiteral("router status"), *address);
+    connect(status->worker(), &StatusWriter::report, this, &CollectorService::report);
+    arm_tick();
+    return true;
+}
+
+void CollectorService::reload()
+{
+    QString error;
+    if (!load_routers(&error))
+        emit report(error);
+}
+
+void CollectorService::read(QUdpSocket *socket)
+{
+    QHostAddress from;
+    while (socket->hasPendingDatagrams()) {
+        const qint64 size = socket->readDatagram(buffer.data(), buffer.size(), &from);
+        if (size < 0)
+            break;
+        routers.datagram(from, QByteArrayView(buffer.constData(), size), now());
+    }
+}
+
+void CollectorService::arm_tick()
+{
+    const qint64 t = now();
+    tick_timer.start(int(1000 - t % 1000 + tick_offset_ms));
+}
+
+void CollectorService::tick()
+{
+    QList<history::Reading> readings;
+    QList<history::Event> events;
+    routers.tick(now(), &readings, &events);
+    if (store) {
+        for (const history::Reading &r : std::as_const(readings))
+            store->put(r);
+        for (const history::Event &e : std::as_const(events))
+            store->put_event(e);
+    }
+    // The latest state once a second; skipped while the last one is written.
+    if (status && !status->worker()->busy.exchange(true))
+        status->call(&StatusWriter::write, routers.status(), now());
+    arm_tick();
+}
+
+void CollectorService::stop()
+{
+    tick_timer.stop();
+    for (QUdpSocket *socket : std::as_const(sockets))
+        socket->close();
+    if (!store)
+        return;
+    const Counters &c = routers.counters();
+    emit report(QStringLiteral("stopping: %1 datagrams, %2 sentences, %3 bad checksums, %4 "
+                               "datagrams of unknown senders dropped, %5 routers")
+                    .arg(c.datagrams)
+                    .arg(c.sentences)
+                    .arg(c.bad_checksums)
+                    .arg(c.unknown_dropped)
+                    .arg(routers.size()));
+    QList<history::Reading> readings;
+    QList<history::Event> events;
+    routers.tick(now(), &readings, &events);
+    routers.finish(&readings);
+    for (const history::Reading &r : std::as_const(readings))
+        store->put(r);
+    for (const history::Event &e : std::as_const(events))
+        store->put_event(e);
+    // The last state is written beside the readings, which are written or
+    // spooled within the store's quit deadline; the state gets no more time
+    // than that.
+    StatusWriter *writer = status ? status->worker() : nullptr;
+    if (status && !writer->busy.exchange(true))
+        status->call(&StatusWriter::write, routers.status(), now());
+    if (status)
+        status->call(&StatusWriter::finish);
+    delete store;
+    if (status) {
+        status->stop(
+            nullptr, 100, [writer] { history::cut_calls(writer); }, 50);
+        status.reset();
+    }
+    store = nullptr;
+}
+
+} // namespace fleet

@@ -1,0 +1,70 @@
+// The running collector: UDP sockets into the Fleet, the Fleet's readings
+// and events into the history store's thread (batches, spool, deadlines),
+// a tick once a second, the routers file re-read on request.
+#pragma once
+
+#include "collector/fleet.h"
+#include "collector/options.h"
+#include "thread/workerthread.h"
+
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QUdpSocket;
+
+namespace history {
+class StoreThread;
+}
+
+namespace fleet {
+
+class StatusWriter;
+
+class CollectorService : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CollectorService(const CollectorOptions &options, QObject *parent = nullptr);
+    ~CollectorService() override;
+
+    // Replaceable clock (ms since the epoch, UTC).
+    std::function<qint64()> now;
+
+    // Reads the routers file, opens the sockets and starts the store. False
+    // with *error when a socket cannot be bound or the database address is
+    // not usable.
+    bool start(QString *error);
+    // Reads the routers file again (SIGHUP).
+    void reload();
+    // Hands every collected reading to the store and stops it within its
+    // deadline (SIGTERM).
+    void stop();
+
+    const Fleet &fleet() const { return routers; }
+    int waiting() const { return waiting_rows; }
+
+signals:
+    void report(const QString &line);
+
+private:
+    void read(QUdpSocket *socket);
+    void tick();
+    void arm_tick();
+    bool load_routers(QString *error);
+
+    CollectorOptions options;
+    Fleet routers;
+    QList<QUdpSocket *> sockets;
+    history::StoreThread *store = nullptr;
+    std::unique_ptr<WorkerThread<StatusWriter>> status;
+    QTimer tick_timer;
+    QByteArray buffer;
+    int waiting_rows = 0;
+};
+
+} // namespace fleet

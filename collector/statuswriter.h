@@ -1,0 +1,50 @@
+// Each router's latest state in the table router_status, one upsert of all
+// routers a second, on a thread and connection of its own: the API of any
+// collector on the database reads every router from it. Only the latest
+// state matters, so a snapshot that finds the writer busy or the server
+// away is dropped, not queued or spooled.
+#pragma once
+
+#include "collector/fleet.h"
+#include "history/database.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+
+namespace fleet {
+
+inline constexpr const char *router_status_table = "router_status";
+
+// The table, made by the collector when missing.
+QString router_status_sql();
+
+class StatusWriter : public QObject
+{
+    Q_OBJECT
+public:
+    StatusWriter(const history::DbAddress &address, int call_ms = 3000);
+    ~StatusWriter() override;
+
+    // True while a snapshot is being written; set by the sender before the
+    // queued call, so that snapshots do not pile up behind a slow server.
+    std::atomic<bool> busy{false};
+
+    void write(const QList<RouterStatus> &routers, qint64 now_ms);
+    void finish();
+
+signals:
+    void report(const QString &line);
+
+private:
+    bool open();
+
+    history::DbAddress address;
+    QString connection;
+    int call_ms;
+    bool failing = false;
+};
+
+} // namespace fleet

@@ -1,0 +1,322 @@
+// vardel-collector as a process against a PostgreSQL of the test's own, fed
+// by vardel-sim playing a fleet from loopback addresses of its own.
+#include "history/database.h"
+#include "history/partitions.h"
+#include "history/store.h"
+#include "pgserver.h"
+
+#include <QDateTime>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+const QString bin = QStringLiteral(VARDEL_BIN_DIR);
+
+// The collector, started and stopped as a service manager does.
+class Collector
+{
+public:
+    ~Collector()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+    // Starts it on a free port; the port it listens on is read from its log.
+    bool start(const QStringList &args)
+    {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(bin + QStringLiteral("/vardel-collector"),
+                      QStringList{QStringLiteral("--udp"), QStringLiteral("127.0.0.1:0"),
+                                  QStringLiteral("--config"), QStringLiteral("/dev/null")}
+                          + args);
+        static const QRegularExpression listening(QStringLiteral("listening on [0-9.]+:(\\d+)"));
+        if (!wait_for(listening))
+            return false;
+        port = quint16(listening.match(log).captured(1).toUInt());
+        return port != 0;
+    }
+    // Waits until the log has a line matching `pattern`.
+    bool wait_for(const QRegularExpression &pattern, int timeout_ms = 10000)
+    {
+        QDeadlineTimer deadline(timeout_ms);
+        while (!pattern.match(log).hasMatch()) {
+            if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+                return false;
+            if (process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+                log += QString::fromLocal8Bit(process.readAllStandardOutput());
+        }
+        return true;
+    }
+    void signal(int number) { ::kill(pid_t(process.processId()), number); }
+    QProcess process;
+    QString log;
+    quint16 port = 0;
+};
+
+// vardel-sim playing `routers` routers for `reports` reports, to the end.
+bool play_fleet(int routers, int reports, quint16 port)
+{
+    QProcess sim;
+    sim.start(bin + QStringLiteral("/vardel-sim"),
+              {QStringLiteral("--routers"), QString::number(routers), QStringLiteral("--count"),
+               QString::number(reports), QStringLiteral("--udp"),
+               QStringLiteral("127.0.0.1:%1").arg(port)});
+    return sim.waitForFinished(reports * 1000 + 10000) && sim.exitCode() == 0;
+}
+
+QList<QVariantList> rows(const QString &address, const QString &sql)
+{
+    QList<QVariantList> out;
+    QString error;
+    {
+        QSqlDatabase db =
+            history::open_for_write(*history::parse_db_address(address), "check", &error);
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            qWarning() << error << q.lastError().text();
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i);
+            out << row;
+        }
+    }
+    history::close_database("check");
+    return out;
+}
+
+} // namespace
+
+class tst_collector : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fleet_of_fifty();
+    void known_only_and_reload();
+    void partitions_across_days();
+    void spool_of_many_routers();
+
+private:
+    std::unique_ptr<PgServer> server;
+    QTemporaryDir dir;
+};
+
+void tst_collector::initTestCase()
+{
+    if (!PgServer::missing().isEmpty())
+        QSKIP(qPrintable(PgServer::missing()));
+    server = std::make_unique<PgServer>();
+    QVERIFY2(server->init_and_start(QStringLiteral("pw")), qPrintable(server->error()));
+}
+
+void tst_collector::fleet_of_fifty()
+{
+    Collector collector;
+    QVERIFY2(
+        collector.start({"--db", server->address(), "--spool", dir.filePath("spool50.sqlite")}),
+        qPrintable(collector.log));
+    constexpr int reports = 4;
+    QVERIFY(play_fleet(50, reports, collector.port));
+
+    // SIGTERM: everything collected is written, well within 3 s.
+    QElapsedTimer stopping;
+    stopping.start();
+    collector.process.terminate();
+    QVERIFY(collector.process.waitForFinished(5000));
+    QVERIFY2(stopping.elapsed() < 3000, qPrintable(QString::number(stopping.elapsed())));
+    QCOMPARE(collector.process.exitCode(), 0);
+    collector.log += QString::fromLocal8Bit(collector.process.readAllStandardOutput());
+    QVERIFY2(collector.log.contains("0 bad checksums"), qPrintable(collector.log));
+
+    // Every router has one reading per second from its first report to its
+    // last, without a gap, each with its level and position.
+    const QList<QVariantList> per_router =
+        rows(server->address(),
+             "SELECT router, COUNT(*), (MAX(t_ms) - MIN(t_ms)) / 1000 + 1, COUNT(rx_level), "
+             "COUNT(lat) FROM readings WHERE router LIKE '127.1.%' GROUP BY router");
+    QCOMPARE(per_router.size(), 50);
+    for (const QVariantList &r : per_router) {
+        const QString line =
+            r[0].toString()
+            + QStringLiteral(": %1 readings in %2 s").arg(r[1].toInt()).arg(r[2].toInt());
+        QVERIFY2(r[1].toInt() >= reports - 1 && r[1].toInt() <= reports, qPrintable(line));
+        QVERIFY2(r[1] == r[2], qPrintable(line));
+        QCOMPARE(r[3], r[1]);
+        QCOMPARE(r[4], r[1]);
+    }
+    // The latest state of each router, as the last second left it.
+    const QList<QVariantList> status =
+        rows(server->address(), "SELECT COUNT(*), COUNT(rx_level), COUNT(lat), "
+                                "SUM(CASE WHEN stale THEN 1 ELSE 0 END) FROM router_status "
+                                "WHERE router LIKE '127.1.%'");
+    QCOMPARE(status.value(0), (QVariantList{50, 50, 50, 0}));
+}
+
+void tst_collector::known_only_and_reload()
+{
+    const QString file = dir.filePath("routers.csv");
+    auto write_routers = [&](const QByteArray &text) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    rows(server->address(), "DELETE FROM readings"); // the last test's fleet
+    write_routers("# address,name\n127.1.0.1,Wagen 1\n");
+    Collector collector;
+    QVERIFY2(collector.start({"--db", server->address(), "--spool", dir.filePath("spool2.sqlite"),
+                              "--routers", file, "--known-only"}),
+             qPrintable(collector.log));
+    QVERIFY(play_fleet(2, 2, collector.port));
+
+    // SIGHUP reads the file again: the second router is let in.
+    write_routers("127.1.0.1,Wagen 1\n127.1.0.2,Wagen 2\n");
+    collector.signal(SIGHUP);
+    QVERIFY2(collector.wait_for(QRegularExpression("2 routers named")), qPrintable(collector.log));
+    QVERIFY(play_fleet(2, 2, collector.port));
+    collector.process.terminate();
+    QVERIFY(collector.process.waitForFinished(5000));
+    collector.log += QString::fromLocal8Bit(collector.process.readAllStandardOutput());
+    // The second router's first two reports were dropped, not stored.
+    QVERIFY2(collector.log.contains("2 datagrams of unknown senders dropped"),
+             qPrintable(collector.log));
+
+    const QList<QVariantList> names =
+        rows(server->address(),
+             "SELECT router, COUNT(*) FROM readings WHERE router LIKE 'Wagen%' GROUP BY router "
+             "ORDER BY router");
+    QCOMPARE(names.size(), 2);
+    QCOMPARE(names[0][0].toString(), QStringLiteral("Wagen 1"));
+    QVERIFY(names[0][1].toInt() >= 3);
+    QCOMPARE(names[1][0].toString(), QStringLiteral("Wagen 2"));
+    QVERIFY(names[1][1].toInt() >= 1);
+    QCOMPARE(rows(server->address(), "SELECT COUNT(*) FROM readings WHERE router = '127.1.0.2'")
+                 .value(0)
+                 .value(0)
+                 .toInt(),
+             0);
+}
+
+// Day partitions made ahead and dropped whole, with the store's clock moved
+// across day boundaries; a row of a day without its partition waits in the
+// default partition and moves in once the day's partition is made.
+void tst_collector::partitions_across_days()
+{
+    using history::day_ms;
+    const std::optional<history::DbAddress> address = history::parse_db_address(server->address());
+    QVERIFY(address);
+    const qint64 d0 = 1'900'000'000'000 / day_ms * day_ms;
+    qint64 clock = d0 + day_ms - 1000; // 23:59:59 of day 0
+    history::StoreLimits limits;
+    limits.drop_partitions = true;
+    history::Store store(*address, QString(), 2, dir.filePath("spool_p.sqlite"), limits);
+    store.now = [&clock] { return clock; };
+    QSignalSpy maintained(&store, &history::Store::maintained);
+    QSignalSpy written(&store, &history::Store::written);
+    store.start();
+    QVERIFY(maintained.wait(10000));
+
+    auto days_of = [&](const char *table) {
+        QString error;
+        QList<qint64> out;
+        {
+            QSqlDatabase db = history::open_for_write(*address, "days", &error);
+            for (qint64 day : history::partition_days(db, QLatin1String(table), &error))
+                out << (day - d0) / day_ms;
+        }
+        history::close_database("days");
+        return out;
+    };
+    const QList<qint64> first_days{0, 1, 2, 3};
+    QCOMPARE(days_of("readings"), first_days);
+    QCOMPARE(days_of("events"), first_days);
+
+    auto reading = [](qint64 t) {
+        history::Reading r;
+        r.router = QStringLiteral("p");
+        r.t_ms = t;
+        r.rx_level = -70;
+        return r;
+    };
+    // Both sides of midnight, and a day beyond the partitions made.
+    for (qint64 t : {d0 + day_ms - 1000, d0 + day_ms, d0 + 5 * day_ms + 3600000})
+        store.put(reading(t));
+    store.put_event({QStringLiteral("p"), d0 + 1000, QStringLiteral("stale"), {}});
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !written.isEmpty() && written.last().first().toLongLong() == d0 + 5 * day_ms + 3600000,
+        10000);
+    auto places = [&] {
+        QStringList out;
+        for (const QVariantList &r :
+             rows(server->address(), "SELECT tableoid::regclass::text, t_ms FROM readings WHERE "
+                                     "router = 'p' ORDER BY t_ms"))
+            out << r[0].toString();
+        return out;
+    };
+    const QString day0 = history::day_partition("readings", d0);
+    const QString day1 = history::day_partition("readings", d0 + day_ms);
+    const QString day5 = history::day_partition("readings", d0 + 5 * day_ms);
+    QCOMPARE(places(), (QStringList{day0, day1, "readings_default"}));
+
+    // Three days on: day 0 is older than the two days kept and goes whole
+    // (its event with it); the rows of day 5 move into their own partition.
+    clock = d0 + 3 * day_ms + 3600000;
+    store.maintain();
+    QVERIFY(maintained.wait(10000));
+    QCOMPARE(days_of("readings"), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    QCOMPARE(places(), (QStringList{day1, day5}));
+    QCOMPARE(rows(server->address(), "SELECT COUNT(*) FROM events WHERE router = 'p'")
+                 .value(0)
+                 .value(0)
+                 .toInt(),
+             0);
+    store.finish();
+}
+
+// A fleet's readings spooled while the server is away reach it in full: the
+// spool is sent in steps, and a step may end inside a second that many
+// routers share (the rest of that second was once deleted unsent).
+void tst_collector::spool_of_many_routers()
+{
+    const std::optional<history::DbAddress> address = history::parse_db_address(server->address());
+    QVERIFY(address);
+    history::Store store(*address, QString(), 7, dir.filePath("spool_many.sqlite"));
+    QSignalSpy waiting(&store, &history::Store::waiting_changed);
+    store.start();
+    QVERIFY2(server->stop(), qPrintable(server->error()));
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000;
+    constexpr int routers = 1500;
+    constexpr int seconds = 3;
+    for (int s = 0; s < seconds; ++s)
+        for (int r = 0; r < routers; ++r) {
+            history::Reading reading;
+            reading.router = QStringLiteral("s%1").arg(r);
+            reading.t_ms = t0 + s * 1000;
+            reading.rx_level = -60;
+            store.put(reading);
+        }
+    QTRY_COMPARE_WITH_TIMEOUT(store.waiting(), routers * seconds, 10000);
+    QVERIFY2(server->start(), qPrintable(server->error()));
+    store.retry();
+    QTRY_COMPARE_WITH_TIMEOUT(store.waiting(), 0, 20000);
+    QCOMPARE(rows(server->address(), "SELECT COUNT(*) FROM readings WHERE router LIKE 's%'")
+                 .value(0)
+                 .value(0)
+                 .toInt(),
+             routers * seconds);
+    store.finish();
+}
+
+QTEST_GUILESS_MAIN(tst_collector)
+#include "tst_collector.moc"
