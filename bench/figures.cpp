@@ -13,8 +13,8 @@
 #include "history.h"
 #include "historychart.h"
 #include "inputmix.h"
-#include "sharing.h"
 #include "mappage.h"
+#include "sharing.h"
 
 #include <QApplication>
 #include <QDir>

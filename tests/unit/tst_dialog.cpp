@@ -498,10 +498,9 @@ QStringList settings_snapshot()
                     quota_mb,
                     quota_day,
                     quota_warn};
-    for (int number :
-         {polling_rate, demo_rate, udp_port, tcp_port, min_bar_1, bar_1_2, bar_2_3, bar_3_4,
-          bar_4_5, bar_5_6, max_bar_6, pos_x, pos_y, stale_after, alert_hold, alert_limit(),
-          map_max_hdop, history_days_cells})
+    for (int number : {polling_rate, demo_rate, udp_port, tcp_port, min_bar_1, bar_1_2, bar_2_3,
+                       bar_3_4, bar_4_5, bar_5_6, max_bar_6, pos_x, pos_y, stale_after, alert_hold,
+                       alert_limit(), map_max_hdop, history_days_cells})
         all << QString::number(number);
     return all;
 }
