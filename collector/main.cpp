@@ -91,6 +91,10 @@ int main(int argc, char *argv[])
         app.quit();
     });
 
+    // Said once, so that nobody waits for an answer on that address.
+    if (parsed.options.http_on)
+        print(QStringLiteral("vardel-collector: --http is accepted but this version serves no HTTP "
+                             "API yet; ignored"));
     QString error;
     if (!service.start(&error)) {
         print(QStringLiteral("vardel-collector: ") + error);

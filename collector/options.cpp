@@ -139,7 +139,8 @@ ParseOutcome parse_collector_arguments(const QStringList &arguments,
     const QCommandLineOption udp("udp", "Receive datagrams on ADDR:PORT (may be repeated).",
                                  "addr:port");
     const QCommandLineOption db("db", "The database: postgresql://USER@HOST:PORT/DATABASE.", "url");
-    const QCommandLineOption http("http", "Serve the API on ADDR:PORT.", "addr:port");
+    const QCommandLineOption http(
+        "http", "Serve the API on ADDR:PORT (not in this version: ignored).", "addr:port");
     const QCommandLineOption routers("routers", "CSV file of address,name per router.", "file");
     const QCommandLineOption known_only("known-only",
                                         "Drop datagrams of senders not in the routers file.");
