@@ -16,11 +16,6 @@ template <typename T> QVariant value_or_null(const std::optional<T> &value, QMet
     return value ? QVariant::fromValue(*value) : QVariant(QMetaType(type));
 }
 
-QVariant text_or_null(const QString &text)
-{
-    return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
-}
-
 template <typename T> std::optional<T> optional_of(const QVariant &v)
 {
     return v.isNull() ? std::nullopt : std::optional<T>(v.value<T>());
@@ -185,31 +180,31 @@ QString upsert_sql(Dialect, const char *table, const QList<Column> &columns)
              marks.join(QStringLiteral(", ")), updates.join(QStringLiteral(", ")));
 }
 
-// Positional values of a reading in the order of reading_columns().
+namespace {
+
+struct QueryBinder
+{
+    QSqlQuery &query;
+    void real(int i, std::optional<double> v)
+    {
+        query.bindValue(i, value_or_null(v, QMetaType::Double));
+    }
+    void integer(int i, std::optional<qint64> v)
+    {
+        query.bindValue(i, value_or_null(v, QMetaType::LongLong));
+    }
+    void text(int i, const std::optional<QString> &v)
+    {
+        query.bindValue(i, v ? QVariant(*v) : QVariant(QMetaType(QMetaType::QString)));
+    }
+};
+
+} // namespace
+
 void bind_reading(QSqlQuery &query, const Reading &r)
 {
-    query.bindValue(0, r.router);
-    query.bindValue(1, r.t_ms);
-    query.bindValue(2, value_or_null(r.rx_level, QMetaType::Double));
-    query.bindValue(3, text_or_null(r.mode));
-    query.bindValue(4, text_or_null(r.state));
-    query.bindValue(5, value_or_null(r.temperature, QMetaType::Double));
-    query.bindValue(6, value_or_null(r.voltage, QMetaType::Double));
-    query.bindValue(7, value_or_null(r.up_bytes, QMetaType::LongLong));
-    query.bindValue(8, value_or_null(r.down_bytes, QMetaType::LongLong));
-    // PostgreSQL would keep NaN and infinity; SQLite made them NULL.
-    const bool position = r.lat && r.lon && valid_position(*r.lat, *r.lon);
-    query.bindValue(9, value_or_null(position ? r.lat : std::nullopt, QMetaType::Double));
-    query.bindValue(10, value_or_null(position ? r.lon : std::nullopt, QMetaType::Double));
-    query.bindValue(11, value_or_null(r.satellites, QMetaType::Int));
-    query.bindValue(12, text_or_null(r.channel));
-    query.bindValue(13, value_or_null(r.fix_quality, QMetaType::Int));
-    // As the position: a number that is none is not stored.
-    const auto finite = [](std::optional<double> v) {
-        return v && std::isfinite(*v) ? v : std::nullopt;
-    };
-    query.bindValue(14, value_or_null(finite(r.hdop), QMetaType::Double));
-    query.bindValue(15, value_or_null(finite(r.altitude), QMetaType::Double));
+    QueryBinder binder{query};
+    bind_reading_values(binder, r);
 }
 
 Reading reading_from(const QSqlQuery &q)

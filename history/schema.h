@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <optional>
 
 class QSqlDatabase;
@@ -112,8 +113,41 @@ const QList<KeyedTable> &keyed_tables();
 // CREATE TABLE of a keyed table under the name `name`.
 QString keyed_table_sql(Dialect dialect, const QString &name, const QList<Column> &columns);
 
-// The values of a reading bound to positions 0 to 15 of `query`, in the
-// order of reading_columns(); a position out of range is bound as NULL.
+// The values of a reading in the order of reading_columns(), handed to
+// `bind` as bind.real(i, v), bind.integer(i, v) and bind.text(i, v) with
+// std::nullopt for NULL: the one rule of what a reading stores, for every
+// way of writing it. A position out of range, and a dilution or altitude
+// that is no number, are NULL.
+template <typename Binder> void bind_reading_values(Binder &bind, const Reading &r)
+{
+    const auto text = [](const QString &s) {
+        return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
+    };
+    const auto finite = [](std::optional<double> v) {
+        return v && std::isfinite(*v) ? v : std::nullopt;
+    };
+    const auto integer = [](auto v) { return v ? std::optional<qint64>(*v) : std::nullopt; };
+    bind.text(0, std::optional<QString>(r.router));
+    bind.integer(1, std::optional<qint64>(r.t_ms));
+    bind.real(2, r.rx_level);
+    bind.text(3, text(r.mode));
+    bind.text(4, text(r.state));
+    bind.real(5, r.temperature);
+    bind.real(6, r.voltage);
+    bind.integer(7, r.up_bytes);
+    bind.integer(8, r.down_bytes);
+    // PostgreSQL would keep NaN and infinity; SQLite made them NULL.
+    const bool position = r.lat && r.lon && valid_position(*r.lat, *r.lon);
+    bind.real(9, position ? r.lat : std::nullopt);
+    bind.real(10, position ? r.lon : std::nullopt);
+    bind.integer(11, integer(r.satellites));
+    bind.text(12, text(r.channel));
+    bind.integer(13, integer(r.fix_quality));
+    bind.real(14, finite(r.hdop));
+    bind.real(15, finite(r.altitude));
+}
+
+// The values of a reading bound to positions 0 to 15 of `query`.
 void bind_reading(QSqlQuery &query, const Reading &r);
 // The select list of `names` from the readings table: a column that a store
 // of an older version lacks (read only: it could not be migrated) is read

@@ -5,6 +5,7 @@
 #include "history/deadline.h"
 #include "history/migration.h"
 #include "history/partitions.h"
+#include "history/sqlitewrite.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -294,13 +295,22 @@ bool Store::write_batch(QSqlDatabase &db, Dialect dialect, const QList<Reading> 
     if (!db.transaction())
         return fail(db.lastError());
     if (!readings.isEmpty()) {
-        QSqlQuery query(db);
-        if (!query.prepare(upsert_sql(dialect, readings_table, reading_columns())))
-            return fail(query.lastError());
-        for (const Reading &r : readings) {
-            bind_reading(query, r);
-            if (!query.exec())
+        const QString sql = upsert_sql(dialect, readings_table, reading_columns());
+        QSqlError sqlite_error;
+        const SqliteWrite fast = dialect == Dialect::sqlite
+                                     ? write_readings_sqlite(db, sql, readings, &sqlite_error)
+                                     : SqliteWrite::unavailable;
+        if (fast == SqliteWrite::failed)
+            return fail(sqlite_error);
+        if (fast == SqliteWrite::unavailable) {
+            QSqlQuery query(db);
+            if (!query.prepare(sql))
                 return fail(query.lastError());
+            for (const Reading &r : readings) {
+                bind_reading(query, r);
+                if (!query.exec())
+                    return fail(query.lastError());
+            }
         }
         if (cells && limits.cells) {
             QSqlError cell_error;
