@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -336,6 +337,8 @@ void Store::flush()
         QSqlError error;
         bool ok = false;
         bool late = false;
+        QElapsedTimer took;
+        took.start();
         {
             QSqlDatabase db = QSqlDatabase::database(connection, false);
             const CallGuard guard(db, limits.call_ms, this);
@@ -344,6 +347,7 @@ void Store::flush()
         }
         if (ok) {
             written_count += pending.size();
+            emit batch_written(int(pending.size()), took.elapsed());
             const qint64 last = pending.isEmpty() ? -1 : pending.last().t_ms;
             pending.clear();
             pending_events.clear();
@@ -481,6 +485,8 @@ void Store::drain_spool()
     QSqlError error;
     bool ok = false;
     bool late = false;
+    QElapsedTimer took;
+    took.start();
     {
         QSqlDatabase db = QSqlDatabase::database(connection, false);
         const CallGuard guard(db, limits.call_ms, this);
@@ -511,6 +517,7 @@ void Store::drain_spool()
     }
     recovered();
     written_count += readings.size();
+    emit batch_written(int(readings.size()), took.elapsed());
     spooled = spool_rows(readings_table);
     spooled_events = spool_rows(events_table);
     if (!readings.isEmpty())
@@ -885,6 +892,7 @@ StoreThread::StoreThread(const DbAddress &address, const QString &router, int da
                                                    days, spool_file, limits);
     worker = holder->worker();
     connect(worker, &Store::written, this, &StoreThread::written);
+    connect(worker, &Store::batch_written, this, &StoreThread::batch_written);
     connect(worker, &Store::report, this, &StoreThread::report);
     connect(worker, &Store::waiting_changed, this, &StoreThread::waiting_changed);
     connect(worker, &Store::traffic_summed, this, &StoreThread::traffic_summed);
