@@ -169,7 +169,7 @@ QStringList cells_statements(Dialect dialect)
     };
 }
 
-QString upsert_sql(Dialect, const char *table, const QList<Column> &columns)
+QString upsert_sql(Dialect, const char *table, const QList<Column> &columns, int rows)
 {
     // SQLite (3.24 on) and PostgreSQL share this form of upsert.
     const QStringList names = column_names(columns);
@@ -179,37 +179,44 @@ QString upsert_sql(Dialect, const char *table, const QList<Column> &columns)
         if (i >= 2)
             updates << QStringLiteral("%1 = excluded.%1").arg(names[i]);
     }
+    const QString row = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList values;
+    for (int i = 0; i < rows; ++i)
+        values << row;
     return QStringLiteral(
-               "INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (router, t_ms) DO UPDATE SET %4")
+               "INSERT INTO %1 (%2) VALUES %3 ON CONFLICT (router, t_ms) DO UPDATE SET %4")
         .arg(QLatin1String(table), names.join(QStringLiteral(", ")),
-             marks.join(QStringLiteral(", ")), updates.join(QStringLiteral(", ")));
+             values.join(QStringLiteral(", ")), updates.join(QStringLiteral(", ")));
 }
 
 // Positional values of a reading in the order of reading_columns().
-void bind_reading(QSqlQuery &query, const Reading &r)
+void bind_reading(QSqlQuery &query, const Reading &r, int first)
 {
-    query.bindValue(0, r.router);
-    query.bindValue(1, r.t_ms);
-    query.bindValue(2, value_or_null(r.rx_level, QMetaType::Double));
-    query.bindValue(3, text_or_null(r.mode));
-    query.bindValue(4, text_or_null(r.state));
-    query.bindValue(5, value_or_null(r.temperature, QMetaType::Double));
-    query.bindValue(6, value_or_null(r.voltage, QMetaType::Double));
-    query.bindValue(7, value_or_null(r.up_bytes, QMetaType::LongLong));
-    query.bindValue(8, value_or_null(r.down_bytes, QMetaType::LongLong));
+    const auto bind = [&query, first](int at, const QVariant &value) {
+        query.bindValue(first + at, value);
+    };
+    bind(0, r.router);
+    bind(1, r.t_ms);
+    bind(2, value_or_null(r.rx_level, QMetaType::Double));
+    bind(3, text_or_null(r.mode));
+    bind(4, text_or_null(r.state));
+    bind(5, value_or_null(r.temperature, QMetaType::Double));
+    bind(6, value_or_null(r.voltage, QMetaType::Double));
+    bind(7, value_or_null(r.up_bytes, QMetaType::LongLong));
+    bind(8, value_or_null(r.down_bytes, QMetaType::LongLong));
     // PostgreSQL would keep NaN and infinity; SQLite made them NULL.
     const bool position = r.lat && r.lon && valid_position(*r.lat, *r.lon);
-    query.bindValue(9, value_or_null(position ? r.lat : std::nullopt, QMetaType::Double));
-    query.bindValue(10, value_or_null(position ? r.lon : std::nullopt, QMetaType::Double));
-    query.bindValue(11, value_or_null(r.satellites, QMetaType::Int));
-    query.bindValue(12, text_or_null(r.channel));
-    query.bindValue(13, value_or_null(r.fix_quality, QMetaType::Int));
+    bind(9, value_or_null(position ? r.lat : std::nullopt, QMetaType::Double));
+    bind(10, value_or_null(position ? r.lon : std::nullopt, QMetaType::Double));
+    bind(11, value_or_null(r.satellites, QMetaType::Int));
+    bind(12, text_or_null(r.channel));
+    bind(13, value_or_null(r.fix_quality, QMetaType::Int));
     // As the position: a number that is none is not stored.
     const auto finite = [](std::optional<double> v) {
         return v && std::isfinite(*v) ? v : std::nullopt;
     };
-    query.bindValue(14, value_or_null(finite(r.hdop), QMetaType::Double));
-    query.bindValue(15, value_or_null(finite(r.altitude), QMetaType::Double));
+    bind(14, value_or_null(finite(r.hdop), QMetaType::Double));
+    bind(15, value_or_null(finite(r.altitude), QMetaType::Double));
 }
 
 Reading reading_from(const QSqlQuery &q)

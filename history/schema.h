@@ -112,9 +112,10 @@ const QList<KeyedTable> &keyed_tables();
 // CREATE TABLE of a keyed table under the name `name`.
 QString keyed_table_sql(Dialect dialect, const QString &name, const QList<Column> &columns);
 
-// The values of a reading bound to positions 0 to 15 of `query`, in the
-// order of reading_columns(); a position out of range is bound as NULL.
-void bind_reading(QSqlQuery &query, const Reading &r);
+// The values of a reading bound to positions `first` to first + 15 of
+// `query`, in the order of reading_columns(); a position out of range is
+// bound as NULL.
+void bind_reading(QSqlQuery &query, const Reading &r, int first = 0);
 // The select list of `names` from the readings table: a column that a store
 // of an older version lacks (read only: it could not be migrated) is read
 // as NULL.
@@ -128,9 +129,10 @@ Reading reading_from(const QSqlQuery &query);
 QString row_weight_sql();
 QString weighted_mean_sql();
 
-// INSERT of a full row that replaces an existing row with the same key
-// (router, t_ms); placeholders are positional, in column order.
-QString upsert_sql(Dialect dialect, const char *table, const QList<Column> &columns);
+// INSERT of `rows` full rows, each replacing an existing row with the same
+// key (router, t_ms); placeholders are positional, in column order, row
+// after row.
+QString upsert_sql(Dialect dialect, const char *table, const QList<Column> &columns, int rows = 1);
 
 } // namespace history
 
