@@ -12,11 +12,13 @@
 #include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QVariant>
 
 namespace fleet {
@@ -217,11 +219,43 @@ QJsonObject router_json(const StatusRow &row, qint64 now_ms, qint64 stale_after_
     return json;
 }
 
-FleetHttp::FleetHttp(const Settings &settings, std::shared_ptr<MetricsBoard> metrics)
+void RoutersBoard::set(const QByteArray &answer)
+{
+    const QMutexLocker lock(&mutex);
+    bytes = answer;
+    age.start();
+}
+
+std::optional<QByteArray> RoutersBoard::get(int max_age_ms) const
+{
+    const QMutexLocker lock(&mutex);
+    if (!age.isValid() || age.elapsed() >= max_age_ms)
+        return std::nullopt;
+    return bytes;
+}
+
+FleetHttp::FleetHttp(const Settings &settings, std::shared_ptr<MetricsBoard> metrics,
+                     std::shared_ptr<RoutersBoard> board)
     : settings(settings)
     , metrics(std::move(metrics))
+    , board(std::move(board))
     , connection(history::connection_name("fleet http"))
 {}
+
+void FleetHttp::start_refresh()
+{
+    refreshing = true;
+    auto *timer = new QTimer(this);
+    auto refresh = [this] {
+        routers_age.invalidate();
+        const Answer a = routers(QDateTime::currentMSecsSinceEpoch());
+        if (a.status == 200 && board)
+            board->set(a.body);
+    };
+    connect(timer, &QTimer::timeout, this, refresh);
+    timer->start(routers_cache_ms);
+    refresh();
+}
 
 FleetHttp::~FleetHttp()
 {
@@ -287,6 +321,10 @@ Answer FleetHttp::answer(const QByteArray &method, const QUrl &url, const QByteA
 
 Answer FleetHttp::routers(qint64 now_ms)
 {
+    // The refresher's answer while it keeps up; otherwise one of our own.
+    if (board && !refreshing)
+        if (const std::optional<QByteArray> built = board->get(3 * routers_cache_ms))
+            return {200, "application/json", *built, {}};
     if (routers_age.isValid() && routers_age.elapsed() < routers_cache_ms)
         return {200, "application/json", routers_cached, {}};
     QString error;
@@ -485,9 +523,14 @@ Answer FleetHttp::page(const QUrlQuery &query, qint64 now_ms)
 
 FleetHttpThread::FleetHttpThread(const FleetHttp::Settings &settings,
                                  std::shared_ptr<MetricsBoard> metrics)
-    : thread(std::make_unique<WorkerThread<FleetHttp>>(QStringLiteral("http"), settings,
-                                                       std::move(metrics)))
-{}
+{
+    auto board = std::make_shared<RoutersBoard>();
+    thread =
+        std::make_unique<WorkerThread<FleetHttp>>(QStringLiteral("http"), settings, metrics, board);
+    refresher = std::make_unique<WorkerThread<FleetHttp>>(QStringLiteral("http routers"), settings,
+                                                          metrics, board);
+    refresher->call(&FleetHttp::start_refresh);
+}
 
 FleetHttpThread::~FleetHttpThread()
 {
@@ -506,12 +549,14 @@ quint16 FleetHttpThread::listen(const ListenAddress &address, QString *error)
 
 void FleetHttpThread::stop()
 {
-    if (!thread)
-        return;
-    FleetHttp *server = thread->worker();
-    thread->stop(
-        &FleetHttp::close, stop_ms, [server] { history::cut_calls(server); }, 200);
-    thread.reset();
+    for (std::unique_ptr<WorkerThread<FleetHttp>> *t : {&refresher, &thread}) {
+        if (!*t)
+            continue;
+        FleetHttp *server = (*t)->worker();
+        (*t)->stop(
+            &FleetHttp::close, stop_ms / 2, [server] { history::cut_calls(server); }, 100);
+        t->reset();
+    }
 }
 
 } // namespace fleet

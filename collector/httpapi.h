@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -72,6 +73,22 @@ struct StatusRow
 QJsonObject router_json(const StatusRow &row, qint64 now_ms, qint64 stale_after_ms,
                         const BandLimits &limits);
 
+// The latest /api/routers answer, built once a second on a thread of its
+// own, so that a request for it never waits for the query over thousands
+// of routers.
+class RoutersBoard
+{
+public:
+    void set(const QByteArray &answer);
+    // The answer when it is younger than max_age_ms.
+    std::optional<QByteArray> get(int max_age_ms) const;
+
+private:
+    mutable QMutex mutex;
+    QByteArray bytes;
+    QElapsedTimer age;
+};
+
 class FleetHttp : public QObject
 {
     Q_OBJECT
@@ -85,7 +102,8 @@ public:
         BandLimits limits = default_band_limits;
         QString tiles = QString::fromLatin1(mappage::default_tiles);
     };
-    FleetHttp(const Settings &settings, std::shared_ptr<MetricsBoard> metrics);
+    FleetHttp(const Settings &settings, std::shared_ptr<MetricsBoard> metrics,
+              std::shared_ptr<RoutersBoard> board = nullptr);
     ~FleetHttp() override;
 
     // The server's limit for a statement of this connection.
@@ -97,6 +115,8 @@ public:
     // Listens; the port (0 and *error when the address cannot be had).
     quint16 listen(const ListenAddress &address, QString *error);
     void close();
+    // Builds /api/routers for the board now and then every routers_cache_ms.
+    void start_refresh();
 
     mappage::Answer answer(const QByteArray &method, const QUrl &url,
                            const QByteArray &authorization);
@@ -110,11 +130,13 @@ private:
 
     Settings settings;
     std::shared_ptr<MetricsBoard> metrics;
+    std::shared_ptr<RoutersBoard> board;
     QString connection;
     QAbstractHttpServer *server = nullptr;
     QByteArray routers_cached;
     QElapsedTimer routers_age;
-    bool failing = false;
+    // This one builds the board's answers (start_refresh).
+    bool refreshing = false;
 };
 
 // The server on its thread; stopping it waits at most stop_ms.
@@ -130,6 +152,7 @@ public:
 
 private:
     std::unique_ptr<WorkerThread<FleetHttp>> thread;
+    std::unique_ptr<WorkerThread<FleetHttp>> refresher;
 };
 
 } // namespace fleet
