@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "app/vardel.h"
 #include "export.h"
+#include "fleet.h"
 #include "flood.h"
 #include "history.h"
 #include "historychart.h"
@@ -252,7 +253,8 @@ QStringList figure_groups()
             QStringLiteral("relay_fanout"),
             QStringLiteral("mqtt_publish_stall"),
             QStringLiteral("cells_query_1y"),
-            QStringLiteral("map_page_ready")};
+            QStringLiteral("map_page_ready"),
+            QStringLiteral("fleet")};
 }
 
 QStringList figures_of(const QString &group)
@@ -279,6 +281,10 @@ QStringList figures_of(const QString &group)
                 QStringLiteral("history_insert_rate_cells_off")};
     if (group == QLatin1String("cells_query_1y"))
         return {QStringLiteral("cells_query_1y_whole"), QStringLiteral("cells_query_1y_city")};
+    if (group == QLatin1String("fleet"))
+        return {QStringLiteral("fleet_ingest_lost"),   QStringLiteral("fleet_collector_cpu"),
+                QStringLiteral("fleet_collector_rss"), QStringLiteral("fleet_api_routers_p99"),
+                QStringLiteral("fleet_rows_per_s"),    QStringLiteral("fleet_failover")};
     return {group};
 }
 
@@ -320,6 +326,8 @@ bool run_group(const QString &group, const BenchOptions &options)
         return cells_query_1y();
     if (group == QLatin1String("map_page_ready"))
         return map_page_ready();
+    if (group == QLatin1String("fleet"))
+        return fleet_figures(options);
     return false;
 }
 

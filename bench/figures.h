@@ -12,6 +12,9 @@ struct BenchOptions
     int soak_seconds = 30;        // length of the memory flood
     double udp_rate = 60000;      // datagrams per second of the UDP figure
     int mqtt_freeze_seconds = 30; // how long the MQTT broker is frozen
+    int fleet_routers = 10000;    // routers of the fleet figures
+    int fleet_seconds = 120;      // length of their ingest
+    int fleet_outage = 30;        // seconds PostgreSQL is stopped in fleet_failover
     QString self;                 // this executable, for the child processes
 };
 

@@ -14,6 +14,7 @@ namespace {
 const char usage[] =
     "usage: vardel-bench [--only NAME[,NAME...]] [--input FILE] [--lines N]\n"
     "                    [--soak SECONDS] [--udp-rate N] [--mqtt-freeze SECONDS]\n"
+    "                    [--fleet-routers N] [--fleet-seconds S] [--fleet-outage S]\n"
     "Runs each figure in a fresh child process and prints \"NAME VALUE UNIT\" lines:\n"
     "c_loop_rate, decode_core_rate, assembly_decode_rate, udp_e2e_rate, udp_e2e_lost, "
     "bad_flood_max_stall,\n"
@@ -30,7 +31,10 @@ const char usage[] =
     "  --lines    length of that built-in mix (default 200000)\n"
     "  --soak     length of the memory flood in seconds (default 30, at least 12)\n"
     "  --udp-rate datagrams per second of the UDP flood (default 60000)\n"
-    "  --mqtt-freeze seconds the MQTT broker is frozen (default 30)\n";
+    "  --mqtt-freeze seconds the MQTT broker is frozen (default 30)\n"
+    "  --fleet-routers routers of the fleet figures (default 10000)\n"
+    "  --fleet-seconds length of the fleet's ingest (default 120)\n"
+    "  --fleet-outage seconds PostgreSQL is stopped in fleet_failover (default 30)\n";
 
 int fail(const char *text)
 {
@@ -103,6 +107,12 @@ int main(int argc, char **argv)
             options.udp_rate = value.toDouble(&ok);
         else if (arg == QLatin1String("--mqtt-freeze"))
             options.mqtt_freeze_seconds = value.toInt(&ok);
+        else if (arg == QLatin1String("--fleet-routers"))
+            options.fleet_routers = value.toInt(&ok);
+        else if (arg == QLatin1String("--fleet-seconds"))
+            options.fleet_seconds = value.toInt(&ok);
+        else if (arg == QLatin1String("--fleet-outage"))
+            options.fleet_outage = value.toInt(&ok);
         else
             return fail("unknown option");
         if (!ok)

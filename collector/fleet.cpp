@@ -52,6 +52,7 @@ public:
         if (u.has(Update::position) && u.fix && history::valid_position(u.lat, u.lon)) {
             s.lat = u.lat;
             s.lon = u.lon;
+            s.hdop = u.hdop;
         }
         if (!history::stores_anything(u))
             return;

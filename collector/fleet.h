@@ -48,6 +48,7 @@ struct RouterStatus
     QString state;
     std::optional<double> lat;
     std::optional<double> lon;
+    std::optional<double> hdop;
     std::optional<int> satellites;
     // Names of the alert rules whose alert stands.
     QStringList alerts;

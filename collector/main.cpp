@@ -1,5 +1,6 @@
 // vardel-collector: the reports of many routers into one PostgreSQL, as a
 // service without a display.
+#include "collector/httpapi.h"
 #include "collector/options.h"
 #include "collector/service.h"
 
@@ -40,6 +41,28 @@ void print(const QString &line)
     std::fflush(stderr);
 }
 
+// The API, metrics and fleet page on --http, from a thread of their own.
+bool start_http(const fleet::CollectorOptions &options, const fleet::CollectorService &service,
+                std::unique_ptr<fleet::FleetHttpThread> *http)
+{
+    fleet::FleetHttp::Settings settings;
+    settings.db = *history::parse_db_address(options.db);
+    settings.token = options.token;
+    settings.stale_after_ms = qint64(options.stale_after) * 1000;
+    *http = std::make_unique<fleet::FleetHttpThread>(settings, service.metrics());
+    QString error;
+    const quint16 port = (*http)->listen(options.http, &error);
+    if (port == 0) {
+        print(QStringLiteral("vardel-collector: ") + error);
+        return false;
+    }
+    print(QStringLiteral("http on %1:%2%3")
+              .arg(options.http.host.toString())
+              .arg(port)
+              .arg(options.token.isEmpty() ? QString() : QStringLiteral(" (token needed)")));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -76,6 +99,7 @@ int main(int argc, char *argv[])
         sigaction(number, &action, nullptr);
 
     fleet::CollectorService service(parsed.options);
+    std::unique_ptr<fleet::FleetHttpThread> http;
     QObject::connect(&service, &fleet::CollectorService::report, &app, print);
     QSocketNotifier notifier(signal_pipe[1], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
@@ -87,18 +111,18 @@ int main(int argc, char *argv[])
             service.reload();
             return;
         }
+        if (http)
+            http->stop();
         service.stop();
         app.quit();
     });
 
-    // Said once, so that nobody waits for an answer on that address.
-    if (parsed.options.http_on)
-        print(QStringLiteral("vardel-collector: --http is accepted but this version serves no HTTP "
-                             "API yet; ignored"));
     QString error;
     if (!service.start(&error)) {
         print(QStringLiteral("vardel-collector: ") + error);
         return 1;
     }
+    if (parsed.options.http_on && !start_http(parsed.options, service, &http))
+        return 1;
     return app.exec();
 }

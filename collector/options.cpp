@@ -50,6 +50,12 @@ bool apply_key(const QString &key, const QString &value, CollectorOptions *o, QS
         if (!parse_listen_address(value, &o->http))
             return bad();
         o->http_on = true;
+    } else if (key == QLatin1String("token")) {
+        if (value.trimmed().isEmpty())
+            return bad();
+        o->token = value.trimmed();
+    } else if (key == QLatin1String("token_file")) {
+        o->token_file = value;
     } else if (key == QLatin1String("routers")) {
         o->routers_file = value;
     } else if (key == QLatin1String("known_only")) {
@@ -140,7 +146,11 @@ ParseOutcome parse_collector_arguments(const QStringList &arguments,
                                  "addr:port");
     const QCommandLineOption db("db", "The database: postgresql://USER@HOST:PORT/DATABASE.", "url");
     const QCommandLineOption http(
-        "http", "Serve the API on ADDR:PORT (not in this version: ignored).", "addr:port");
+        "http", "Serve the HTTP API, metrics and fleet page on ADDR:PORT.", "addr:port");
+    const QCommandLineOption token(
+        "token", "Token every HTTP request must carry (needed off loopback).", "token");
+    const QCommandLineOption token_file("token-file", "File whose first line is the token.",
+                                        "file");
     const QCommandLineOption routers("routers", "CSV file of address,name per router.", "file");
     const QCommandLineOption known_only("known-only",
                                         "Drop datagrams of senders not in the routers file.");
@@ -148,8 +158,8 @@ ParseOutcome parse_collector_arguments(const QStringList &arguments,
                                    "file");
     const QCommandLineOption config(
         "config", "Configuration file (default /etc/vardel/collector.conf, same keys).", "file");
-    for (const QCommandLineOption *o :
-         {&help, &version, &udp, &db, &http, &routers, &known_only, &spool, &config})
+    for (const QCommandLineOption *o : {&help, &version, &udp, &db, &http, &token, &token_file,
+                                        &routers, &known_only, &spool, &config})
         parser.addOption(*o);
     if (!parser.parse(arguments)) {
         out.message = parser.errorText();
@@ -197,8 +207,27 @@ ParseOutcome parse_collector_arguments(const QStringList &arguments,
         return true;
     };
     if (!take(udp, "udp") || !take(db, "db") || !take(http, "http") || !take(routers, "routers")
-        || !take(spool, "spool"))
+        || !take(spool, "spool") || !take(token, "token") || !take(token_file, "token_file"))
         return out;
+    if (!o.token_file.isEmpty()) {
+        QString text;
+        if (!read_file(o.token_file, &text)) {
+            out.message = QStringLiteral("cannot read the token file %1").arg(o.token_file);
+            return out;
+        }
+        o.token = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (o.token.isEmpty()) {
+            out.message = QStringLiteral("the token file %1 is empty").arg(o.token_file);
+            return out;
+        }
+    }
+    // Off loopback anybody on the network could read the fleet's positions.
+    if (o.http_on && o.token.isEmpty() && !o.http.host.isLoopback()) {
+        out.message = QStringLiteral("--http on %1 is not a loopback address: it needs --token or "
+                                     "--token-file")
+                          .arg(o.http.host.toString());
+        return out;
+    }
     if (parser.isSet(known_only))
         o.known_only = true;
     if (o.udp.isEmpty()) {

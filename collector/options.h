@@ -25,6 +25,11 @@ struct CollectorOptions
     QString db;
     ListenAddress http{QHostAddress(QHostAddress::LocalHost), 0};
     bool http_on = false;
+    // What every HTTP request must carry (?token= or "Authorization: Bearer");
+    // empty: none asked for, which only a loopback address allows. A token
+    // file's first line is read when the options are parsed.
+    QString token;
+    QString token_file;
     QString routers_file;
     bool known_only = false;
     QString config_file = QStringLiteral("/etc/vardel/collector.conf");

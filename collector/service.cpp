@@ -95,8 +95,12 @@ bool CollectorService::start(QString *error)
     limits.drop_partitions = true;
     store = new history::StoreThread(*address, QString(), options.days, spool, this, limits);
     connect(store, &history::StoreThread::report, this, &CollectorService::report);
-    connect(store, &history::StoreThread::waiting_changed, this,
-            [this](int rows) { waiting_rows = rows; });
+    connect(store, &history::StoreThread::waiting_changed, this, [this](int rows) {
+        waiting_rows = rows;
+        board->set_waiting(rows);
+    });
+    connect(store, &history::StoreThread::batch_written, this,
+            [this](int rows, qint64 ms) { board->add_write(rows, ms); });
     status =
         std::make_unique<WorkerThread<StatusWriter>>(QStringLiteral("router status"), *address);
     connect(status->worker(), &StatusWriter::report, this, &CollectorService::report);
@@ -140,8 +144,10 @@ void CollectorService::tick()
             store->put_event(e);
     }
     // The latest state once a second; skipped while the last one is written.
+    const QList<RouterStatus> latest = routers.status();
+    board->set_fleet(routers.counters(), latest);
     if (status && !status->worker()->busy.exchange(true))
-        status->call(&StatusWriter::write, routers.status(), now());
+        status->call(&StatusWriter::write, latest, now());
     arm_tick();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "collector/fleet.h"
+#include "collector/metrics.h"
 #include "collector/options.h"
 #include "thread/workerthread.h"
 
@@ -46,6 +47,8 @@ public:
     void stop();
 
     const Fleet &fleet() const { return routers; }
+    // The figures for /metrics, set once a second and after every write.
+    std::shared_ptr<MetricsBoard> metrics() const { return board; }
     int waiting() const { return waiting_rows; }
 
 signals:
@@ -65,6 +68,7 @@ private:
     QTimer tick_timer;
     QByteArray buffer;
     int waiting_rows = 0;
+    std::shared_ptr<MetricsBoard> board = std::make_shared<MetricsBoard>();
 };
 
 } // namespace fleet

@@ -13,7 +13,7 @@ namespace {
 
 // Rows per statement: PostgreSQL takes at most 65535 parameters.
 constexpr int rows_per_statement = 1000;
-constexpr int columns = 11;
+constexpr int columns = 12;
 
 template <typename T> QVariant or_null(const std::optional<T> &v, QMetaType::Type type)
 {
@@ -29,6 +29,12 @@ QString router_status_sql()
                "last_seen_ms BIGINT, stale BOOLEAN NOT NULL, rx_level DOUBLE PRECISION, mode TEXT, "
                "state TEXT, lat DOUBLE PRECISION, lon DOUBLE PRECISION, satellites INTEGER, "
                "alerts TEXT, updated_ms BIGINT NOT NULL)")
+        .arg(QLatin1String(router_status_table));
+}
+
+QString router_status_hdop_sql()
+{
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS hdop DOUBLE PRECISION")
         .arg(QLatin1String(router_status_table));
 }
 
@@ -50,7 +56,7 @@ bool StatusWriter::open()
     if (!db.isOpen())
         return false;
     QSqlQuery query(db);
-    return query.exec(router_status_sql());
+    return query.exec(router_status_sql()) && query.exec(router_status_hdop_sql());
 }
 
 void StatusWriter::write(const QList<RouterStatus> &routers, qint64 now_ms)
@@ -66,18 +72,20 @@ void StatusWriter::write(const QList<RouterStatus> &routers, qint64 now_ms)
             const qsizetype n = qMin<qsizetype>(rows_per_statement, routers.size() - from);
             QStringList rows;
             const QString marks =
-                QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)").arg(now_ms);
+                QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)").arg(now_ms);
             for (qsizetype i = 0; i < n; ++i)
                 rows << marks;
             QSqlQuery query(db);
             ok = query.prepare(
                 QStringLiteral(
                     "INSERT INTO %1 (router, address, last_seen_ms, stale, rx_level, mode, state, "
-                    "lat, lon, satellites, alerts, updated_ms) VALUES %2 ON CONFLICT (router) DO "
+                    "lat, lon, satellites, alerts, hdop, updated_ms) VALUES %2 ON CONFLICT "
+                    "(router) DO "
                     "UPDATE SET address = excluded.address, last_seen_ms = excluded.last_seen_ms, "
                     "stale = excluded.stale, rx_level = excluded.rx_level, mode = excluded.mode, "
                     "state = excluded.state, lat = excluded.lat, lon = excluded.lon, satellites = "
-                    "excluded.satellites, alerts = excluded.alerts, updated_ms = "
+                    "excluded.satellites, alerts = excluded.alerts, hdop = excluded.hdop, "
+                    "updated_ms = "
                     "excluded.updated_ms")
                     .arg(QLatin1String(router_status_table), rows.join(QStringLiteral(", "))));
             for (qsizetype i = 0; ok && i < n; ++i) {
@@ -96,6 +104,7 @@ void StatusWriter::write(const QList<RouterStatus> &routers, qint64 now_ms)
                 query.bindValue(at + 8, or_null(s.lon, QMetaType::Double));
                 query.bindValue(at + 9, or_null(s.satellites, QMetaType::Int));
                 query.bindValue(at + 10, s.alerts.join(QLatin1Char(',')));
+                query.bindValue(at + 11, or_null(s.hdop, QMetaType::Double));
             }
             ok = ok && query.exec();
             if (!ok)

@@ -18,8 +18,10 @@ namespace fleet {
 
 inline constexpr const char *router_status_table = "router_status";
 
-// The table, made by the collector when missing.
+// The table, made by the collector when missing, and the column added
+// since to a table of an earlier collector.
 QString router_status_sql();
+QString router_status_hdop_sql();
 
 class StatusWriter : public QObject
 {

@@ -15,8 +15,8 @@ constexpr qint64 epoch_julian = 2440588;
 
 // Adds to a cell: counts and histogram summed, extremes kept, NULL levels
 // (a cell with no signal only) giving way to numbers. `period` is the
-// table's day or month column.
-QString upsert_sql(const char *table, const char *period)
+// table's day or month column; `rows` rows of values.
+QString upsert_sql(const char *table, const char *period, int rows = 1)
 {
     const QString t = QLatin1String(table);
     QStringList columns = {QStringLiteral("router"),    QLatin1String(period),
@@ -48,17 +48,29 @@ QString upsert_sql(const char *table, const char *period)
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (router, %4, x, y, mode) "
+    const QString row = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList values;
+    for (int i = 0; i < rows; ++i)
+        values << row;
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT (router, %4, x, y, mode) "
                           "DO UPDATE SET %5")
-        .arg(t, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+        .arg(t, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
              QLatin1String(period), updates.join(QStringLiteral(", ")));
 }
 
-bool write_cell(QSqlQuery &query, const CellDelta &c, qint64 period)
+// Values per cell row.
+constexpr int cell_columns = 10 + coverage::histogram_bins + 2;
+// Cells per statement: within the parameter limits of both databases
+// (SQLite 32766, PostgreSQL 65535); one statement per cell would cost a
+// round trip each for a fleet's thousands of cells a second.
+constexpr int cells_per_statement = 500;
+
+// Binds a cell's values from position `first` on.
+void bind_cell(QSqlQuery &query, const CellDelta &c, qint64 period, int first)
 {
     const QVariant no_level{QMetaType(QMetaType::Double)};
     const bool levels = c.summary.count > 0;
-    int i = 0;
+    int i = first;
     query.bindValue(i++, c.key.router);
     query.bindValue(i++, period);
     query.bindValue(i++, c.key.x);
@@ -74,7 +86,6 @@ bool write_cell(QSqlQuery &query, const CellDelta &c, qint64 period)
         query.bindValue(i++, in_bin);
     query.bindValue(i++, c.first_ms);
     query.bindValue(i++, c.last_ms);
-    return query.exec();
 }
 
 } // namespace
@@ -135,16 +146,27 @@ bool write_cells(QSqlDatabase &db, const QList<CellDelta> &cells, QSqlError *err
 {
     if (cells.isEmpty())
         return true;
-    QSqlQuery days(db);
-    if (!days.prepare(upsert_sql(cells_table, "day"))) {
-        *error = days.lastError();
-        return false;
-    }
-    for (const CellDelta &c : cells)
-        if (!write_cell(days, c, c.key.day)) {
-            *error = days.lastError();
+    // The cells are one per key (cell_deltas), so no statement adds to a
+    // row twice.
+    QSqlQuery full(db);
+    bool full_ready = false;
+    for (qsizetype from = 0; from < cells.size(); from += cells_per_statement) {
+        const int n = int(qMin<qsizetype>(cells_per_statement, cells.size() - from));
+        QSqlQuery part(db);
+        QSqlQuery &query = n == cells_per_statement ? full : part;
+        if (!(n == cells_per_statement && full_ready)
+            && !query.prepare(upsert_sql(cells_table, "day", n))) {
+            *error = query.lastError();
             return false;
         }
+        full_ready = full_ready || n == cells_per_statement;
+        for (int i = 0; i < n; ++i)
+            bind_cell(query, cells[from + i], cells[from + i].key.day, i * cell_columns);
+        if (!query.exec()) {
+            *error = query.lastError();
+            return false;
+        }
+    }
     return true;
 }
 

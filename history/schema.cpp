@@ -164,7 +164,7 @@ QStringList cells_statements(Dialect dialect)
     };
 }
 
-QString upsert_sql(Dialect, const char *table, const QList<Column> &columns)
+QString upsert_sql(Dialect, const char *table, const QList<Column> &columns, int rows)
 {
     // SQLite (3.24 on) and PostgreSQL share this form of upsert.
     const QStringList names = column_names(columns);
@@ -174,10 +174,14 @@ QString upsert_sql(Dialect, const char *table, const QList<Column> &columns)
         if (i >= 2)
             updates << QStringLiteral("%1 = excluded.%1").arg(names[i]);
     }
+    const QString row = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList values;
+    for (int i = 0; i < rows; ++i)
+        values << row;
     return QStringLiteral(
-               "INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (router, t_ms) DO UPDATE SET %4")
+               "INSERT INTO %1 (%2) VALUES %3 ON CONFLICT (router, t_ms) DO UPDATE SET %4")
         .arg(QLatin1String(table), names.join(QStringLiteral(", ")),
-             marks.join(QStringLiteral(", ")), updates.join(QStringLiteral(", ")));
+             values.join(QStringLiteral(", ")), updates.join(QStringLiteral(", ")));
 }
 
 namespace {
@@ -185,25 +189,26 @@ namespace {
 struct QueryBinder
 {
     QSqlQuery &query;
+    int first;
     void real(int i, std::optional<double> v)
     {
-        query.bindValue(i, value_or_null(v, QMetaType::Double));
+        query.bindValue(first + i, value_or_null(v, QMetaType::Double));
     }
     void integer(int i, std::optional<qint64> v)
     {
-        query.bindValue(i, value_or_null(v, QMetaType::LongLong));
+        query.bindValue(first + i, value_or_null(v, QMetaType::LongLong));
     }
     void text(int i, const std::optional<QString> &v)
     {
-        query.bindValue(i, v ? QVariant(*v) : QVariant(QMetaType(QMetaType::QString)));
+        query.bindValue(first + i, v ? QVariant(*v) : QVariant(QMetaType(QMetaType::QString)));
     }
 };
 
 } // namespace
 
-void bind_reading(QSqlQuery &query, const Reading &r)
+void bind_reading(QSqlQuery &query, const Reading &r, int first)
 {
-    QueryBinder binder{query};
+    QueryBinder binder{query, first};
     bind_reading_values(binder, r);
 }
 

@@ -147,8 +147,9 @@ template <typename Binder> void bind_reading_values(Binder &bind, const Reading 
     bind.real(15, finite(r.altitude));
 }
 
-// The values of a reading bound to positions 0 to 15 of `query`.
-void bind_reading(QSqlQuery &query, const Reading &r);
+// The values of a reading bound to positions `first` to first + 15 of
+// `query`.
+void bind_reading(QSqlQuery &query, const Reading &r, int first = 0);
 // The select list of `names` from the readings table: a column that a store
 // of an older version lacks (read only: it could not be migrated) is read
 // as NULL.
@@ -162,9 +163,10 @@ Reading reading_from(const QSqlQuery &query);
 QString row_weight_sql();
 QString weighted_mean_sql();
 
-// INSERT of a full row that replaces an existing row with the same key
-// (router, t_ms); placeholders are positional, in column order.
-QString upsert_sql(Dialect dialect, const char *table, const QList<Column> &columns);
+// INSERT of `rows` full rows, each replacing an existing row with the same
+// key (router, t_ms); placeholders are positional, in column order, row
+// after row.
+QString upsert_sql(Dialect dialect, const char *table, const QList<Column> &columns, int rows = 1);
 
 } // namespace history
 

@@ -9,8 +9,10 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -283,6 +285,51 @@ void Store::schedule(void (Store::*step)())
     QMetaObject::invokeMethod(this, step, Qt::QueuedConnection);
 }
 
+namespace {
+
+// Readings per statement: PostgreSQL takes at most 65535 parameters.
+constexpr int rows_per_statement = 2000;
+
+bool write_readings_pg(QSqlDatabase &db, const QList<Reading> &readings, QSqlError *error)
+{
+    // One statement may not touch a row twice: of readings with the same
+    // key the last one counts, as it would row by row.
+    QHash<QPair<QString, qint64>, qsizetype> last;
+    last.reserve(readings.size());
+    for (qsizetype i = 0; i < readings.size(); ++i)
+        last.insert({readings[i].router, readings[i].t_ms}, i);
+    QList<const Reading *> rows;
+    rows.reserve(last.size());
+    for (qsizetype i = 0; i < readings.size(); ++i)
+        if (last.value({readings[i].router, readings[i].t_ms}) == i)
+            rows << &readings[i];
+    const int columns = int(reading_columns().size());
+    QSqlQuery full(db);
+    bool full_ready = false;
+    for (qsizetype from = 0; from < rows.size(); from += rows_per_statement) {
+        const int n = int(qMin<qsizetype>(rows_per_statement, rows.size() - from));
+        QSqlQuery part(db);
+        QSqlQuery &query = n == rows_per_statement ? full : part;
+        const bool ready = n == rows_per_statement && full_ready;
+        if (!ready
+            && !query.prepare(
+                upsert_sql(Dialect::postgres, readings_table, reading_columns(), n))) {
+            *error = query.lastError();
+            return false;
+        }
+        full_ready = full_ready || n == rows_per_statement;
+        for (int i = 0; i < n; ++i)
+            bind_reading(query, *rows[from + i], i * columns);
+        if (!query.exec()) {
+            *error = query.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool Store::write_batch(QSqlDatabase &db, Dialect dialect, const QList<Reading> &readings,
                         const QList<Event> &events, bool cells, QSqlError *error)
 {
@@ -296,12 +343,17 @@ bool Store::write_batch(QSqlDatabase &db, Dialect dialect, const QList<Reading> 
         return fail(db.lastError());
     if (!readings.isEmpty()) {
         const QString sql = upsert_sql(dialect, readings_table, reading_columns());
-        QSqlError sqlite_error;
-        const SqliteWrite fast = dialect == Dialect::sqlite
-                                     ? write_readings_sqlite(db, sql, readings, &sqlite_error)
-                                     : SqliteWrite::unavailable;
+        QSqlError fast_error;
+        // A statement of many rows on PostgreSQL (a round trip per row would
+        // hold a fleet of thousands of routers back), SQLite's own interface
+        // on SQLite.
+        const SqliteWrite fast =
+            dialect == Dialect::postgres
+                ? (write_readings_pg(db, readings, &fast_error) ? SqliteWrite::written
+                                                                : SqliteWrite::failed)
+                : write_readings_sqlite(db, sql, readings, &fast_error);
         if (fast == SqliteWrite::failed)
-            return fail(sqlite_error);
+            return fail(fast_error);
         if (fast == SqliteWrite::unavailable) {
             QSqlQuery query(db);
             if (!query.prepare(sql))
@@ -312,6 +364,8 @@ bool Store::write_batch(QSqlDatabase &db, Dialect dialect, const QList<Reading> 
                     return fail(query.lastError());
             }
         }
+    }
+    if (!readings.isEmpty()) {
         if (cells && limits.cells) {
             QSqlError cell_error;
             if (!write_cells(db, cell_deltas(readings, limits.map_max_hdop), &cell_error))
@@ -346,6 +400,8 @@ void Store::flush()
         QSqlError error;
         bool ok = false;
         bool late = false;
+        QElapsedTimer took;
+        took.start();
         {
             QSqlDatabase db = QSqlDatabase::database(connection, false);
             const CallGuard guard(db, limits.call_ms, this);
@@ -354,6 +410,7 @@ void Store::flush()
         }
         if (ok) {
             written_count += pending.size();
+            emit batch_written(int(pending.size()), took.elapsed());
             const qint64 last = pending.isEmpty() ? -1 : pending.last().t_ms;
             pending.clear();
             pending_events.clear();
@@ -491,6 +548,8 @@ void Store::drain_spool()
     QSqlError error;
     bool ok = false;
     bool late = false;
+    QElapsedTimer took;
+    took.start();
     {
         QSqlDatabase db = QSqlDatabase::database(connection, false);
         const CallGuard guard(db, limits.call_ms, this);
@@ -521,6 +580,7 @@ void Store::drain_spool()
     }
     recovered();
     written_count += readings.size();
+    emit batch_written(int(readings.size()), took.elapsed());
     spooled = spool_rows(readings_table);
     spooled_events = spool_rows(events_table);
     if (!readings.isEmpty())
@@ -895,6 +955,7 @@ StoreThread::StoreThread(const DbAddress &address, const QString &router, int da
                                                    days, spool_file, limits);
     worker = holder->worker();
     connect(worker, &Store::written, this, &StoreThread::written);
+    connect(worker, &Store::batch_written, this, &StoreThread::batch_written);
     connect(worker, &Store::report, this, &StoreThread::report);
     connect(worker, &Store::waiting_changed, this, &StoreThread::waiting_changed);
     connect(worker, &Store::traffic_summed, this, &StoreThread::traffic_summed);

@@ -98,6 +98,8 @@ public slots:
 signals:
     // After each committed batch: the newest reading's time.
     void written(qint64 last_t_ms);
+    // After each committed batch: its readings and how long writing it took.
+    void batch_written(int readings, qint64 ms);
     // A debug line (never with the password).
     void report(const QString &line);
     // Readings waiting while the database is away; 0 once it is back.
@@ -196,6 +198,7 @@ public:
 
 signals:
     void written(qint64 last_t_ms);
+    void batch_written(int readings, qint64 ms);
     void report(const QString &line);
     void waiting_changed(int readings);
     void traffic_summed(qint64 from_ms, qint64 bytes);

@@ -254,6 +254,33 @@ Changes are not applied</translation>
     </message>
 </context>
 <context>
+    <name>FleetPage</name>
+    <message>
+        <source>Vardel – Flotte</source>
+        <translation>Vardel – fleet</translation>
+    </message>
+    <message>
+        <source>Router</source>
+        <translation>Router</translation>
+    </message>
+    <message>
+        <source>zuletzt gesehen</source>
+        <translation>last seen</translation>
+    </message>
+    <message>
+        <source>RX-Pegel</source>
+        <translation>RX level</translation>
+    </message>
+    <message>
+        <source>keine aktuellen Daten</source>
+        <translation>no current data</translation>
+    </message>
+    <message>
+        <source>%1 Router, %2 ohne aktuelle Daten</source>
+        <translation>%1 routers, %2 without current data</translation>
+    </message>
+</context>
+<context>
     <name>Form</name>
     <message>
         <source>Vardel</source>

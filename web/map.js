@@ -268,7 +268,10 @@
     return params;
   }
 
+  // A token given as ?token= goes with every request of the page.
+  const pageToken = new URLSearchParams(window.location.search).get('token');
   function get(path, params) {
+    if (pageToken) params.set('token', pageToken);
     return fetch(path + '?' + params.toString()).then((r) => r.json());
   }
 
@@ -306,8 +309,96 @@
     }).catch(function () {});
   }
 
+  // The fleet: every router's latest position as a marker in its band's
+  // colour (grey when its data is old) and a list sortable by name, last
+  // seen and RX level.
+  function fleet() {
+    const box = $('fleet');
+    box.hidden = false;
+    $('fleet-name').textContent = T.fleet_name;
+    $('fleet-last').textContent = T.fleet_last;
+    $('fleet-rx').textContent = T.fleet_rx;
+    const markers = L.layerGroup().addTo(map);
+    let routers = [];
+    let sortKey = 'last_seen';
+    let up = false;
+    let fleetFitted = false;
+    function sorted() {
+      const value = (r) => (r[sortKey] === null || r[sortKey] === undefined ? -Infinity : r[sortKey]);
+      return routers.slice().sort(function (a, b) {
+        const x = value(a), y = value(b);
+        const order = sortKey === 'name' ? String(x).localeCompare(String(y)) : (x < y ? -1 : x > y ? 1 : 0);
+        return up ? order : -order;
+      });
+    }
+    function list() {
+      const body = box.querySelector('tbody');
+      body.textContent = '';
+      for (const r of sorted()) {
+        const row = document.createElement('tr');
+        if (r.stale) row.className = 'stale';
+        const name = document.createElement('td');
+        const swatch = document.createElement('span');
+        swatch.className = 'swatch';
+        swatch.style.background = r.c;
+        name.appendChild(swatch);
+        name.appendChild(document.createTextNode(r.name));
+        const last = document.createElement('td');
+        last.textContent = r.last_seen >= 0 ? time(r.last_seen) : '';
+        const rx = document.createElement('td');
+        rx.className = 'rx';
+        rx.textContent = r.rx === null ? '' : r.rx + ' dBm';
+        row.append(name, last, rx);
+        if (r.lat !== null) row.addEventListener('click', function () { map.panTo([r.lat, r.lon]); });
+        body.appendChild(row);
+      }
+      for (const th of box.querySelectorAll('th')) {
+        th.classList.toggle('sorted', th.dataset.key === sortKey);
+        th.classList.toggle('up', up);
+      }
+      drawn.dataset.listed = routers.length;
+      drawn.dataset.order = sorted().map((r) => r.name).join(',');
+    }
+    for (const th of box.querySelectorAll('th'))
+      th.addEventListener('click', function () {
+        up = th.dataset.key === sortKey ? !up : th.dataset.key === 'name';
+        sortKey = th.dataset.key;
+        list();
+      });
+    function load() {
+      get('api/routers', new URLSearchParams()).then(function (answer) {
+        routers = answer.routers || [];
+        markers.clearLayers();
+        const placed = [];
+        let stale = 0;
+        for (const r of routers) {
+          if (r.stale) stale++;
+          if (r.lat === null || r.lon === null) continue;
+          const m = L.circleMarker([r.lat, r.lon], { radius: 7, weight: 1.5, color: '#000', fillColor: r.c, fillOpacity: 1, renderer: renderer });
+          m.bindTooltip(r.name + (r.rx === null ? '' : ': ' + r.rx + ' dBm') + (r.stale ? ' (' + T.fleet_stale + ')' : ''));
+          m.addTo(markers);
+          placed.push([r.lat, r.lon]);
+        }
+        $('fleet-count').textContent = T.fleet_count.replace('%1', routers.length).replace('%2', stale);
+        if (!fleetFitted && placed.length) {
+          fleetFitted = true;
+          if (!fitted) map.fitBounds(L.latLngBounds(placed), { padding: [40, 40], maxZoom: 14, animate: false });
+        }
+        drawn.dataset.markers = placed.length;
+        drawn.dataset.markerColours = count(routers.filter((r) => r.lat !== null), 'c');
+        drawn.dataset.fleetReady = '1';
+        list();
+      }).catch(function (e) {
+        $('fleet-count').textContent = T.failed.replace('%1', e);
+      });
+    }
+    load();
+    setInterval(load, 5000);
+  }
+
   fillControls();
   legend();
+  if (config.fleet) fleet();
   if (config.live) {
     for (const id of ['span', 'from', 'to', 'routers', 'mode', 'min'])
       $(id).addEventListener('change', function () {
@@ -321,8 +412,10 @@
       moved = setTimeout(load, 300);
     });
     load();
-    now();
-    setInterval(now, 5000);
+    if (!config.fleet) {
+      now();
+      setInterval(now, 5000);
+    }
   } else {
     $('min').addEventListener('change', function () { showCells(inlined.cells); });
     fit(inlined.cells, inlined.track);

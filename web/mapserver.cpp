@@ -75,8 +75,9 @@ Answer text_answer(int status, const QByteArray &text)
     return {status, "text/plain; charset=utf-8", text + '\n', {}};
 }
 
-// Compares without stopping at the first difference.
-bool same_token(const QString &given, const QString &token)
+} // namespace
+
+bool same_token(QStringView given, QStringView token)
 {
     if (given.size() != token.size())
         return false;
@@ -85,8 +86,6 @@ bool same_token(const QString &given, const QString &token)
         differ |= given.at(i).unicode() ^ token.at(i).unicode();
     return differ == 0;
 }
-
-} // namespace
 
 void NowBoard::set(const Now &now)
 {

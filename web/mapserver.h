@@ -55,6 +55,10 @@ private:
 // A token of 128 random bits from the system's generator, as 32 hex digits.
 QString new_token();
 
+// Compares a token given with the one expected without stopping at the
+// first difference, so that the time taken does not tell how much matched.
+bool same_token(QStringView given, QStringView token);
+
 // The cells a request asks for: from/to in ms UTC (default: the 24 hours up
 // to now_ms), routers as a comma list, mode, min (sample count), bbox as
 // "north,west,south,east" and zoom (held to 0..17).

@@ -2,9 +2,13 @@
 // command line and configuration file, the routers file, and the fleet fed
 // with the simulator's reports from several source addresses.
 #include "collector/fleet.h"
+#include "collector/httpapi.h"
+#include "collector/metrics.h"
 #include "collector/options.h"
 #include "routerscript.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 using fleet::CollectorOptions;
@@ -16,11 +20,107 @@ namespace {
 // The configuration file the parser reads in a test; empty: there is none.
 QString config_text;
 
-bool read_config(const QString &, QString *text)
+bool read_config(const QString &path, QString *text)
 {
+    // Token files of the table's rows.
+    if (path == QLatin1String("t.token")) {
+        *text = QStringLiteral("  s3cret \nsecond line\n");
+        return true;
+    }
+    if (path == QLatin1String("empty.token")) {
+        *text = QStringLiteral("\n");
+        return true;
+    }
+    if (path.endsWith(QLatin1String(".token")))
+        return false;
     if (config_text.isNull())
         return false;
     *text = config_text;
+    return true;
+}
+
+// The Prometheus text format read back strictly: every sample belongs to a
+// family whose TYPE came first, names and labels are well formed, label
+// values are unescaped; histogram buckets never fall and end in +Inf ==
+// _count. Samples as "name{label=value,...}" -> value; false with *error.
+bool parse_metrics(const QByteArray &text, QMap<QString, double> *samples, QString *error)
+{
+    static const QRegularExpression comment(
+        QStringLiteral("^# (HELP|TYPE) ([a-zA-Z_:][a-zA-Z0-9_:]*) (.*)$"));
+    static const QRegularExpression line(
+        QStringLiteral("^([a-zA-Z_:][a-zA-Z0-9_:]*)(?:\\{(.*)\\})? ([-+0-9.eE]+|NaN|[+-]Inf)$"));
+    static const QRegularExpression label(
+        QStringLiteral("^([a-zA-Z_][a-zA-Z0-9_]*)=\"((?:[^\"\\\\\\n]|\\\\[\\\\\"n])*)\"(,|$)"));
+    QMap<QString, QString> types;
+    double last_bucket = -1;
+    if (!text.endsWith('\n')) {
+        *error = QStringLiteral("no line end at the end");
+        return false;
+    }
+    const QList<QByteArray> lines = text.chopped(1).split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString l = QString::fromUtf8(lines[i]);
+        auto fail = [&](const QString &why) {
+            *error = QStringLiteral("line %1: %2: %3").arg(i + 1).arg(why, l);
+            return false;
+        };
+        const QRegularExpressionMatch c = comment.match(l);
+        if (c.hasMatch()) {
+            if (c.captured(1) == QLatin1String("TYPE")) {
+                if (types.contains(c.captured(2)))
+                    return fail(QStringLiteral("TYPE twice"));
+                types.insert(c.captured(2), c.captured(3));
+            }
+            continue;
+        }
+        const QRegularExpressionMatch m = line.match(l);
+        if (!m.hasMatch())
+            return fail(QStringLiteral("not a sample"));
+        QString name = m.captured(1);
+        QString family = name;
+        for (const char *suffix : {"_bucket", "_sum", "_count"})
+            if (!types.contains(family) && family.endsWith(QLatin1String(suffix)))
+                family.chop(qsizetype(qstrlen(suffix)));
+        if (!types.contains(family))
+            return fail(QStringLiteral("no TYPE before"));
+        QStringList labels;
+        QString rest = m.captured(2);
+        while (!rest.isEmpty()) {
+            const QRegularExpressionMatch lm = label.match(rest);
+            if (!lm.hasMatch())
+                return fail(QStringLiteral("bad label"));
+            QString value;
+            const QString raw = lm.captured(2);
+            for (qsizetype k = 0; k < raw.size(); ++k) {
+                if (raw[k] == QLatin1Char('\\')) {
+                    ++k;
+                    value += raw[k] == QLatin1Char('n') ? QLatin1Char('\n') : raw[k];
+                } else {
+                    value += raw[k];
+                }
+            }
+            labels << lm.captured(1) + QLatin1Char('=') + value;
+            rest = rest.mid(lm.capturedLength(0));
+        }
+        const QString v = m.captured(3);
+        const double value = v == QLatin1String("+Inf") ? qInf() : v.toDouble();
+        if (name.endsWith(QLatin1String("_bucket"))
+            && types.value(family) == QLatin1String("histogram")) {
+            if (value < last_bucket)
+                return fail(QStringLiteral("bucket below the one before"));
+            last_bucket = value;
+        } else if (name.endsWith(QLatin1String("_count"))
+                   && types.value(family) == QLatin1String("histogram")) {
+            if (value != last_bucket)
+                return fail(QStringLiteral("_count is not the +Inf bucket"));
+            last_bucket = -1;
+        }
+        samples->insert(name
+                            + (labels.isEmpty() ? QString()
+                                                : QLatin1Char('{') + labels.join(QLatin1Char(','))
+                                                      + QLatin1Char('}')),
+                        value);
+    }
     return true;
 }
 
@@ -46,6 +146,12 @@ private slots:
     void readings_per_router();
     void stale_and_alerts();
     void known_only_and_bounds();
+    void metrics_text();
+    void page_requests_data();
+    void page_requests();
+    void tokens_data();
+    void tokens();
+    void router_rows();
 };
 
 void tst_fleet::arguments_data()
@@ -89,6 +195,28 @@ void tst_fleet::arguments_data()
                                     << int(ParseResult::bad) << "line 1";
     QTest::newRow("help") << QString() << QStringList{"--help"} << int(ParseResult::help)
                           << "--known-only";
+    const QStringList udp{"--udp", "127.0.0.1:1", db};
+    QTest::newRow("http on loopback, no token")
+        << QString() << udp + QStringList{"--http", "127.0.0.1:0"} << int(ParseResult::run)
+        << "1:postgresql://u@127.0.0.1:5/d:0";
+    QTest::newRow("http on all addresses, no token")
+        << QString() << udp + QStringList{"--http", "0.0.0.0:8080"} << int(ParseResult::bad)
+        << "needs --token";
+    QTest::newRow("http on all addresses, token")
+        << QString() << udp + QStringList{"--http", "0.0.0.0:8080", "--token", "abc"}
+        << int(ParseResult::run) << "1:postgresql://u@127.0.0.1:5/d:0:abc";
+    QTest::newRow("token file: its first line")
+        << QString() << udp + QStringList{"--http", "[::]:80", "--token-file", "t.token"}
+        << int(ParseResult::run) << "1:postgresql://u@127.0.0.1:5/d:0:s3cret";
+    QTest::newRow("token file in the config")
+        << QStringLiteral("http = 192.0.2.1:80\ntoken_file = t.token\n") << udp
+        << int(ParseResult::run) << "1:postgresql://u@127.0.0.1:5/d:0:s3cret";
+    QTest::newRow("empty token file")
+        << QString() << udp + QStringList{"--token-file", "empty.token"} << int(ParseResult::bad)
+        << "is empty";
+    QTest::newRow("missing token file")
+        << QString() << udp + QStringList{"--token-file", "gone.token"} << int(ParseResult::bad)
+        << "cannot read the token file";
 }
 
 void tst_fleet::arguments()
@@ -103,7 +231,8 @@ void tst_fleet::arguments()
     QCOMPARE(int(out.result), result);
     if (out.result == ParseResult::run) {
         const CollectorOptions &o = out.options;
-        QCOMPARE(QStringLiteral("%1:%2:%3").arg(o.udp.size()).arg(o.db).arg(int(o.known_only)),
+        QCOMPARE(QStringLiteral("%1:%2:%3").arg(o.udp.size()).arg(o.db).arg(int(o.known_only))
+                     + (o.token.isEmpty() ? QString() : QLatin1Char(':') + o.token),
                  check);
     } else {
         QVERIFY2(out.message.contains(check), qPrintable(out.message));
@@ -234,6 +363,196 @@ void tst_fleet::known_only_and_bounds()
     // Garbage is counted, not taken for a router's data.
     bounded.datagram(a1, "$GPTXT,MGSTA,-70,1,40*00\r\n", t0);
     QCOMPARE(bounded.counters().bad_checksums, 1);
+}
+
+void tst_fleet::metrics_text()
+{
+    fleet::Metrics m;
+    m.counters = {1200, 3600, 2, 5};
+    m.routers = 3;
+    m.stale = 1;
+    m.rows_written = 99;
+    m.spool_rows = 7;
+    for (double s : {0.001, 0.02, 0.02, 3.0, 60.0})
+        m.write_seconds.add(s);
+    // Names a router file may well hold: quotes, backslashes, line ends.
+    m.rx_levels = {{"Wagen \"7\"", -71.5}, {"C:\\fleet", -90}, {"zwei\nZeilen", -60}, {"Bus", -55}};
+    const QByteArray text = fleet::metrics_text(m);
+    QMap<QString, double> samples;
+    QString error;
+    QVERIFY2(parse_metrics(text, &samples, &error), qPrintable(error + "\n" + text));
+    const QMap<QString, double> expected{
+        {"vardel_collector_datagrams_total", 1200},
+        {"vardel_collector_sentences_total", 3600},
+        {"vardel_collector_bad_checksums_total", 2},
+        {"vardel_collector_unknown_sender_datagrams_total", 5},
+        {"vardel_collector_routers", 3},
+        {"vardel_collector_routers_stale", 1},
+        {"vardel_collector_rows_written_total", 99},
+        {"vardel_collector_spool_rows", 7},
+        {"vardel_collector_write_seconds_bucket{le=0.005}", 1},
+        {"vardel_collector_write_seconds_bucket{le=0.025}", 3},
+        {"vardel_collector_write_seconds_bucket{le=2.5}", 3},
+        {"vardel_collector_write_seconds_bucket{le=5}", 4},
+        {"vardel_collector_write_seconds_bucket{le=10}", 4},
+        {"vardel_collector_write_seconds_bucket{le=+Inf}", 5},
+        {"vardel_collector_write_seconds_count", 5},
+        {"vardel_router_rx_level_dbm{router=Wagen \"7\"}", -71.5},
+        {"vardel_router_rx_level_dbm{router=C:\\fleet}", -90},
+        {"vardel_router_rx_level_dbm{router=zwei\nZeilen}", -60},
+        {"vardel_router_rx_level_dbm{router=Bus}", -55},
+    };
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        QVERIFY2(samples.contains(it.key()), qPrintable(it.key() + "\n" + text));
+        QCOMPARE(samples.value(it.key()), it.value());
+    }
+    QCOMPARE(samples.value("vardel_collector_write_seconds_sum"), 63.041);
+
+    // The board: a stale router has no level series; writes add up.
+    fleet::MetricsBoard board;
+    fleet::RouterStatus fresh, old;
+    fresh.name = "a";
+    fresh.rx_level = -70;
+    old.name = "b";
+    old.rx_level = -80;
+    old.stale = true;
+    board.set_fleet({}, {fresh, old});
+    board.add_write(10, 4);
+    board.add_write(5, 30);
+    const fleet::Metrics got = board.get();
+    QCOMPARE(got.routers, 2);
+    QCOMPARE(got.stale, 1);
+    QCOMPARE(got.rx_levels.size(), 1);
+    QCOMPARE(got.rows_written, 15);
+    QCOMPARE(got.write_seconds.count, 2);
+
+    // Prometheus' own checker, where it is installed.
+    const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
+    if (!promtool.isEmpty()) {
+        QProcess check;
+        check.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
+        check.write(text);
+        check.closeWriteChannel();
+        QVERIFY(check.waitForFinished(30000));
+        QVERIFY2(check.exitCode() == 0, check.readAll().constData());
+    }
+}
+
+void tst_fleet::page_requests_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("expected"); // router:from:to:limit[:cursor router], or "error: ..."
+    constexpr qint64 now = 1'800'000'000'000;
+    Q_UNUSED(now);
+    QTest::newRow("defaults: the last hour") << ""
+                                             << ":1799996400000:1800000000000:1000";
+    QTest::newRow("router and span") << "router=Wagen%201&from=5&to=9"
+                                     << "Wagen 1:5:9:1000";
+    QTest::newRow("limit held to its range") << "limit=999999"
+                                             << ":1799996400000:1800000000000:10000";
+    QTest::newRow("limit at least one") << "limit=0"
+                                        << ":1799996400000:1800000000000:1";
+    QTest::newRow("from after to") << "from=9&to=5"
+                                   << "error: from is after to";
+    QTest::newRow("not a number") << "from=yesterday"
+                                  << "error: from: not a number";
+    QTest::newRow("cursor") << QStringLiteral("cursor=")
+                                   + fleet::cursor_text({"Bus: 3 \u00e4", 1234, 56})
+                            << ":1799996400000:1800000000000:1000:Bus: 3 \u00e4/1234/56";
+    QTest::newRow("foreign cursor") << "cursor=%21%21"
+                                    << "error: cursor";
+    QTest::newRow("cursor without its parts") << "cursor=MTIz"
+                                              << "error: cursor";
+}
+
+void tst_fleet::page_requests()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, expected);
+    fleet::PageRequest r;
+    QString error;
+    if (!fleet::page_request_of(QUrlQuery(query), 1'800'000'000'000, &r, &error)) {
+        QVERIFY2(expected.startsWith("error: ") && error.startsWith(expected.mid(7)),
+                 qPrintable(error));
+        return;
+    }
+    QString got =
+        QStringLiteral("%1:%2:%3:%4").arg(r.router).arg(r.from_ms).arg(r.to_ms).arg(r.limit);
+    if (r.after)
+        got += QStringLiteral(":%1/%2/%3").arg(r.after->router).arg(r.after->t_ms).arg(r.after->id);
+    QCOMPARE(got, expected);
+}
+
+void tst_fleet::tokens_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QByteArray>("authorization");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("no token set") << ""
+                                  << "" << QByteArray() << true;
+    QTest::newRow("none given") << "k3y"
+                                << "" << QByteArray() << false;
+    QTest::newRow("query") << "k3y"
+                           << "token=k3y" << QByteArray() << true;
+    QTest::newRow("query, wrong") << "k3y"
+                                  << "token=k3x" << QByteArray() << false;
+    QTest::newRow("query, longer") << "k3y"
+                                   << "token=k3yy" << QByteArray() << false;
+    QTest::newRow("query, encoded") << "a+b/c"
+                                    << "token=a%2Bb%2Fc" << QByteArray() << true;
+    QTest::newRow("bearer") << "k3y"
+                            << "" << QByteArray("Bearer k3y") << true;
+    QTest::newRow("bearer, any case") << "k3y"
+                                      << "" << QByteArray("bearer  k3y ") << true;
+    QTest::newRow("bearer, wrong") << "k3y"
+                                   << "" << QByteArray("Bearer k3") << false;
+    QTest::newRow("basic is not bearer") << "k3y"
+                                         << "" << QByteArray("Basic k3y") << false;
+    QTest::newRow("wrong bearer, right query") << "k3y"
+                                               << "token=k3y" << QByteArray("Bearer nope") << true;
+}
+
+void tst_fleet::tokens()
+{
+    QFETCH(QString, token);
+    QFETCH(QString, query);
+    QFETCH(QByteArray, authorization);
+    QFETCH(bool, accepted);
+    QCOMPARE(fleet::token_accepted(token, QUrlQuery(query), authorization), accepted);
+}
+
+void tst_fleet::router_rows()
+{
+    const BandLimits limits = default_band_limits;
+    fleet::StatusRow row;
+    row.status.name = "Wagen 1";
+    row.status.last_seen_ms = t0;
+    row.status.rx_level = -60;
+    row.status.lat = 47.5;
+    row.status.lon = 8.5;
+    row.status.hdop = 0.9;
+    row.status.alerts = QStringList{"gps_lost"};
+    QJsonObject json = fleet::router_json(row, t0 + 5000, 15000, limits);
+    QCOMPARE(json.value("stale").toBool(), false);
+    QCOMPARE(json.value("hdop").toDouble(), 0.9);
+    QVERIFY(json.value("satellites").isNull());
+    QCOMPARE(json.value("alerts").toArray().size(), 1);
+    QCOMPARE(json.value("c").toString(), mappage::colour_name(mappage::level_rgb(-60.0, limits)));
+    // Seen too long ago: stale, whatever its collector last wrote (it may
+    // have stopped), and grey.
+    json = fleet::router_json(row, t0 + 15000, 15000, limits);
+    QCOMPARE(json.value("stale").toBool(), true);
+    QCOMPARE(json.value("c").toString(), mappage::colour_name(fleet::stale_rgb));
+    // Without a data age limit only the row's own flag counts.
+    QCOMPARE(fleet::router_json(row, t0 + 99000, 0, limits).value("stale").toBool(), false);
+    row.status.stale = true;
+    QCOMPARE(fleet::router_json(row, t0, 0, limits).value("stale").toBool(), true);
+    row.status.rx_level.reset();
+    row.status.stale = false;
+    json = fleet::router_json(row, t0, 15000, limits);
+    QVERIFY(json.value("rx").isNull());
+    QCOMPARE(json.value("c").toString(), mappage::colour_name(mappage::no_signal_rgb));
 }
 
 QTEST_GUILESS_MAIN(tst_fleet)

@@ -1,11 +1,18 @@
 // vardel-collector as a process against a PostgreSQL of the test's own, fed
 // by vardel-sim playing a fleet from loopback addresses of its own.
+#include "chromium.h"
+#include "collector/httpapi.h"
 #include "history/database.h"
 #include "history/partitions.h"
 #include "history/store.h"
 #include "pgserver.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -19,6 +26,8 @@
 namespace {
 
 const QString bin = QStringLiteral(VARDEL_BIN_DIR);
+// Reports of each router of the fleet of fifty.
+constexpr int reports_played = 4;
 
 // The collector, started and stopped as a service manager does.
 class Collector
@@ -74,6 +83,31 @@ bool play_fleet(int routers, int reports, quint16 port)
     return sim.waitForFinished(reports * 1000 + 10000) && sim.exitCode() == 0;
 }
 
+struct Got
+{
+    int status = 0;
+    QByteArray body;
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+// One GET of the collector's HTTP server, with a bearer token when given.
+Got get(const QUrl &url, const QByteArray &token = QByteArray())
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token);
+    QNetworkReply *reply = manager.get(request);
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    Got got;
+    if (!reply->isFinished() && !done.wait(15000))
+        return got;
+    got.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    got.body = reply->readAll();
+    delete reply;
+    return got;
+}
+
 QList<QVariantList> rows(const QString &address, const QString &sql)
 {
     QList<QVariantList> out;
@@ -109,6 +143,7 @@ private slots:
     void spool_of_many_routers();
 
 private:
+    void check_http(const QUrl &base, const QByteArray &token);
     std::unique_ptr<PgServer> server;
     QTemporaryDir dir;
 };
@@ -124,11 +159,24 @@ void tst_collector::initTestCase()
 void tst_collector::fleet_of_fifty()
 {
     Collector collector;
-    QVERIFY2(
-        collector.start({"--db", server->address(), "--spool", dir.filePath("spool50.sqlite")}),
-        qPrintable(collector.log));
-    constexpr int reports = 4;
+    const QByteArray token = "t0k3n-of-the-test";
+    // The routers stay fresh while the page is looked at on a slow machine.
+    const QString config = dir.filePath("collector50.conf");
+    {
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("stale_after = 600\n");
+    }
+    QVERIFY2(collector.start({"--db", server->address(), "--spool", dir.filePath("spool50.sqlite"),
+                              "--http", "127.0.0.1:0", "--token", token, "--config", config}),
+             qPrintable(collector.log));
+    static const QRegularExpression http_on(QStringLiteral("http on [0-9.]+:(\\d+)"));
+    QVERIFY2(collector.wait_for(http_on), qPrintable(collector.log));
+    QUrl base(QStringLiteral("http://127.0.0.1/"));
+    base.setPort(int(http_on.match(collector.log).captured(1).toUInt()));
+    constexpr int reports = reports_played;
     QVERIFY(play_fleet(50, reports, collector.port));
+    check_http(base, token);
 
     // SIGTERM: everything collected is written, well within 3 s.
     QElapsedTimer stopping;
@@ -162,6 +210,92 @@ void tst_collector::fleet_of_fifty()
                                 "SUM(CASE WHEN stale THEN 1 ELSE 0 END) FROM router_status "
                                 "WHERE router LIKE '127.1.%'");
     QCOMPARE(status.value(0), (QVariantList{50, 50, 50, 0}));
+}
+
+// The HTTP side of the collector that took the fleet of fifty: the API,
+// the metrics and the fleet page in headless Chromium.
+void tst_collector::check_http(const QUrl &base, const QByteArray &token)
+{
+    auto at = [&](const QString &path, const QString &query = QString()) {
+        QUrl url(base);
+        url.setPath(path);
+        url.setQuery(query);
+        return url;
+    };
+    // Nothing without the token, not even the figures.
+    for (const char *path : {"/api/routers", "/metrics", "/"})
+        QCOMPARE(get(at(path)).status, 403);
+    QCOMPARE(get(at("/api/routers"), "wrong").status, 403);
+
+    // router_status is written once a second: all fifty show up.
+    QJsonArray routers;
+    QTRY_COMPARE_WITH_TIMEOUT(
+        (routers = get(at("/api/routers"), token).json().value("routers").toArray()).size(), 50,
+        5000);
+    for (const QJsonValue &value : std::as_const(routers)) {
+        const QJsonObject r = value.toObject();
+        QVERIFY2(r.value("name").toString().startsWith("127.1."),
+                 qPrintable(r.value("name").toString()));
+        QCOMPARE(r.value("stale").toBool(), false);
+        QVERIFY(r.value("rx").isDouble());
+        QVERIFY(r.value("lat").isDouble() && r.value("lon").isDouble());
+        QVERIFY(r.value("last_seen").toDouble() > 0);
+    }
+
+    // Readings of one router in pages of two, joined by the cursor: the
+    // same rows as one page.
+    const QString name = routers[7].toObject().value("name").toString();
+    const QString span = QStringLiteral("router=%1&from=0&to=%2")
+                             .arg(name)
+                             .arg(QDateTime::currentMSecsSinceEpoch() + 60000);
+    const QJsonObject whole = get(at("/api/readings", span + "&token=" + token)).json();
+    const QJsonArray all = whole.value("readings").toArray();
+    QVERIFY2(all.size() >= reports_played - 1, qPrintable(QString::number(all.size())));
+    QVERIFY(whole.value("next").isNull());
+    QJsonArray paged;
+    QString cursor;
+    for (int pages = 0; pages < 10; ++pages) {
+        const Got page =
+            get(at("/api/readings",
+                   span + "&limit=2" + (cursor.isEmpty() ? QString() : "&cursor=" + cursor)),
+                token);
+        QCOMPARE(page.status, 200);
+        const QJsonObject json = page.json();
+        for (const QJsonValue &v : json.value("readings").toArray())
+            paged.append(v);
+        if (json.value("next").isNull())
+            break;
+        cursor = json.value("next").toString();
+    }
+    QCOMPARE(paged, all);
+    for (const QJsonValue &v : all) {
+        QCOMPARE(v.toObject().value("router").toString(), name);
+        QVERIFY(v.toObject().value("rx_level").isDouble());
+    }
+    QCOMPARE(get(at("/api/readings", "from=x"), token).status, 400);
+    QCOMPARE(get(at("/api/events", span), token).status, 200);
+    // The coverage cells and the track over every router.
+    QVERIFY(!get(at("/api/cells", "from=0"), token).json().value("cells").toArray().isEmpty());
+    QVERIFY(!get(at("/api/track", "from=0"), token).json().value("segments").toArray().isEmpty());
+
+    const Got metrics = get(at("/metrics"), token);
+    QCOMPARE(metrics.status, 200);
+    QVERIFY2(metrics.body.contains("\nvardel_collector_routers 50\n"), metrics.body.constData());
+    QVERIFY2(metrics.body.contains("\nvardel_collector_bad_checksums_total 0\n"),
+             metrics.body.constData());
+    QCOMPARE(metrics.body.count("vardel_router_rx_level_dbm{router=\"127.1."), 50);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        QSKIP("chromium is not installed");
+    const DumpedPage page = dump_dom(at("/", "token=" + token).toString());
+    QVERIFY2(page.ok, qPrintable(page.error));
+    const QMap<QString, QString> drawn = data_attributes(page.dom, QStringLiteral("drawn"));
+    QCOMPARE(drawn.value("fleet-ready"), QStringLiteral("1"));
+    QCOMPARE(drawn.value("markers"), QStringLiteral("50"));
+    QCOMPARE(drawn.value("listed"), QStringLiteral("50"));
+    QVERIFY2(drawn.value("cells").toInt() > 0, qPrintable(drawn.value("cells")));
+    QVERIFY2(!drawn.value("marker-colours").contains(mappage::colour_name(fleet::stale_rgb)),
+             qPrintable(drawn.value("marker-colours")));
 }
 
 void tst_collector::known_only_and_reload()

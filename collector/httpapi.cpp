@@ -1,0 +1,562 @@
+#include "collector/httpapi.h"
+
+#include "collector/statuswriter.h"
+#include "history/cellquery.h"
+#include "history/deadline.h"
+#include "history/schema.h"
+
+#include <QAbstractHttpServer>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QVariant>
+
+namespace fleet {
+
+namespace {
+
+class FleetPage
+{
+    Q_DECLARE_TR_FUNCTIONS(FleetPage)
+};
+
+using mappage::Answer;
+
+// Hands every request to FleetHttp, which checks the token first.
+class Http final : public QAbstractHttpServer
+{
+public:
+    explicit Http(FleetHttp *owner)
+        : QAbstractHttpServer(owner)
+        , owner(owner)
+    {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        QByteArray authorization;
+        const auto headers = request.headers();
+        for (const auto &header : headers)
+            if (header.first.compare("authorization", Qt::CaseInsensitive) == 0)
+                authorization = header.second;
+        QByteArray method = "GET";
+        if (request.method() == QHttpServerRequest::Method::Head)
+            method = "HEAD";
+        else if (request.method() != QHttpServerRequest::Method::Get)
+            method = "OTHER";
+        const Answer a = owner->answer(method, request.url(), authorization);
+        QHttpServerResponder responder = makeResponder(request, socket);
+        responder.write(a.body,
+                        {{"Content-Type", a.type},
+                         {"Cache-Control", "no-store"},
+                         {"X-Content-Type-Options", "nosniff"}},
+                        QHttpServerResponder::StatusCode(a.status));
+        return true;
+    }
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+    }
+
+private:
+    FleetHttp *owner;
+};
+
+Answer json_answer(const QJsonObject &object, int status = 200)
+{
+    return {status, "application/json", QJsonDocument(object).toJson(QJsonDocument::Compact), {}};
+}
+
+Answer error_answer(int status, const QString &error)
+{
+    return json_answer(QJsonObject{{QStringLiteral("error"), error}}, status);
+}
+
+bool number_of(const QUrlQuery &query, const char *name, qint64 *out, QString *error)
+{
+    const QString text = query.queryItemValue(QLatin1String(name));
+    if (text.isEmpty())
+        return true;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok) {
+        *error = QStringLiteral("%1: not a number: %2").arg(QLatin1String(name), text);
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
+QJsonValue json_of(const QVariant &value)
+{
+    if (value.isNull())
+        return QJsonValue::Null;
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        return value.toLongLong();
+    case QMetaType::Double:
+        return value.toDouble();
+    case QMetaType::Bool:
+        return value.toBool();
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace
+
+bool token_accepted(const QString &token, const QUrlQuery &query, const QByteArray &authorization)
+{
+    if (token.isEmpty())
+        return true;
+    const QByteArray bearer = authorization.trimmed();
+    if (bearer.size() > 7 && bearer.first(7).compare("bearer ", Qt::CaseInsensitive) == 0
+        && mappage::same_token(QString::fromUtf8(bearer.mid(7).trimmed()), token))
+        return true;
+    return mappage::same_token(query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded),
+                               token);
+}
+
+QString cursor_text(const Cursor &cursor)
+{
+    const QByteArray text = QByteArray::number(cursor.t_ms) + ':' + QByteArray::number(cursor.id)
+                            + ':' + cursor.router.toUtf8();
+    return QString::fromLatin1(
+        text.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+std::optional<Cursor> parse_cursor(const QString &text)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(
+        text.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || text.isEmpty())
+        return std::nullopt;
+    const QByteArray &bytes = *decoded;
+    const qsizetype first = bytes.indexOf(':');
+    const qsizetype second = first < 0 ? -1 : bytes.indexOf(':', first + 1);
+    if (second < 0)
+        return std::nullopt;
+    Cursor cursor;
+    bool ok_t = false, ok_id = false;
+    cursor.t_ms = bytes.left(first).toLongLong(&ok_t);
+    cursor.id = bytes.mid(first + 1, second - first - 1).toLongLong(&ok_id);
+    cursor.router = QString::fromUtf8(bytes.mid(second + 1));
+    if (!ok_t || !ok_id)
+        return std::nullopt;
+    return cursor;
+}
+
+bool page_request_of(const QUrlQuery &query, qint64 now_ms, PageRequest *out, QString *error)
+{
+    constexpr qint64 hour_ms = 3600000;
+    PageRequest r;
+    r.router = query.queryItemValue(QStringLiteral("router"), QUrl::FullyDecoded);
+    r.to_ms = now_ms;
+    qint64 limit = default_limit;
+    if (!number_of(query, "to", &r.to_ms, error))
+        return false;
+    r.from_ms = r.to_ms - hour_ms;
+    if (!number_of(query, "from", &r.from_ms, error) || !number_of(query, "limit", &limit, error))
+        return false;
+    if (r.from_ms > r.to_ms) {
+        *error = QStringLiteral("from is after to");
+        return false;
+    }
+    r.limit = int(std::clamp<qint64>(limit, 1, max_limit));
+    const QString cursor = query.queryItemValue(QStringLiteral("cursor"));
+    if (!cursor.isEmpty()) {
+        r.after = parse_cursor(cursor);
+        if (!r.after) {
+            *error = QStringLiteral("cursor: not a cursor of this server");
+            return false;
+        }
+    }
+    *out = r;
+    return true;
+}
+
+QJsonObject router_json(const StatusRow &row, qint64 now_ms, qint64 stale_after_ms,
+                        const BandLimits &limits)
+{
+    const RouterStatus &s = row.status;
+    const bool stale = s.stale
+                       || (stale_after_ms > 0
+                           && (s.last_seen_ms < 0 || now_ms - s.last_seen_ms >= stale_after_ms));
+    QJsonObject json{
+        {QStringLiteral("name"), s.name},
+        {QStringLiteral("address"), s.address},
+        {QStringLiteral("last_seen"), s.last_seen_ms},
+        {QStringLiteral("stale"), stale},
+        {QStringLiteral("mode"), s.mode},
+        {QStringLiteral("state"), s.state},
+        {QStringLiteral("alerts"), QJsonArray::fromStringList(s.alerts)},
+        {QStringLiteral("updated"), row.updated_ms},
+    };
+    auto optional = [&json](const char *key, const auto &value) {
+        json.insert(QLatin1String(key), value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null));
+    };
+    optional("rx", s.rx_level);
+    optional("lat", s.lat);
+    optional("lon", s.lon);
+    optional("hdop", s.hdop);
+    optional("satellites", s.satellites);
+    json.insert(QStringLiteral("band"), s.rx_level ? signal_band(*s.rx_level, limits) : 0);
+    json.insert(QStringLiteral("c"),
+                mappage::colour_name(stale ? stale_rgb : mappage::level_rgb(s.rx_level, limits)));
+    return json;
+}
+
+void RoutersBoard::set(const QByteArray &answer)
+{
+    const QMutexLocker lock(&mutex);
+    bytes = answer;
+    age.start();
+}
+
+std::optional<QByteArray> RoutersBoard::get(int max_age_ms) const
+{
+    const QMutexLocker lock(&mutex);
+    if (!age.isValid() || age.elapsed() >= max_age_ms)
+        return std::nullopt;
+    return bytes;
+}
+
+FleetHttp::FleetHttp(const Settings &settings, std::shared_ptr<MetricsBoard> metrics,
+                     std::shared_ptr<RoutersBoard> board)
+    : settings(settings)
+    , metrics(std::move(metrics))
+    , board(std::move(board))
+    , connection(history::connection_name("fleet http"))
+{}
+
+void FleetHttp::start_refresh()
+{
+    refreshing = true;
+    auto *timer = new QTimer(this);
+    auto refresh = [this] {
+        routers_age.invalidate();
+        const Answer a = routers(QDateTime::currentMSecsSinceEpoch());
+        if (a.status == 200 && board)
+            board->set(a.body);
+    };
+    connect(timer, &QTimer::timeout, this, refresh);
+    timer->start(routers_cache_ms);
+    refresh();
+}
+
+FleetHttp::~FleetHttp()
+{
+    close();
+    history::forget_calls(this);
+}
+
+quint16 FleetHttp::listen(const ListenAddress &address, QString *error)
+{
+    close();
+    server = new Http(this);
+    const quint16 port = server->listen(address.host, address.port);
+    if (port == 0) {
+        const QList<QTcpServer *> servers = server->servers();
+        *error = QStringLiteral("cannot serve HTTP on %1:%2: %3")
+                     .arg(address.host.toString())
+                     .arg(address.port)
+                     .arg(servers.isEmpty() ? QString() : servers.first()->errorString());
+        delete server;
+        server = nullptr;
+    }
+    return port;
+}
+
+void FleetHttp::close()
+{
+    delete server;
+    server = nullptr;
+    history::close_database(connection);
+}
+
+bool FleetHttp::ensure_open(QString *error)
+{
+    if (QSqlDatabase::database(connection, false).isOpen())
+        return true;
+    history::ConnectLimits limits;
+    limits.statement_ms = query_ms;
+    const QSqlDatabase db = history::open_for_read(settings.db, connection, error, limits, this);
+    return db.isOpen();
+}
+
+Answer FleetHttp::answer(const QByteArray &method, const QUrl &url, const QByteArray &authorization)
+{
+    const QUrlQuery query(url);
+    if (!token_accepted(settings.token, query, authorization))
+        return {403, "text/plain; charset=utf-8", "403 Forbidden\n", {}};
+    if (method != "GET" && method != "HEAD")
+        return {405, "text/plain; charset=utf-8", "405 Method Not Allowed\n", {}};
+    const qint64 now_ms = QDateTime::currentMSecsSinceEpoch();
+    const QString path = url.path();
+    if (path == QLatin1String("/metrics"))
+        return {200, metrics_type, metrics_text(metrics->get()), {}};
+    if (path == QLatin1String("/api/routers"))
+        return routers(now_ms);
+    if (path == QLatin1String("/api/readings") || path == QLatin1String("/api/events"))
+        return rows(path.endsWith(QLatin1String("events")), query, now_ms);
+    if (path == QLatin1String("/api/cells") || path == QLatin1String("/api/track"))
+        return map_data(path, query, now_ms);
+    if (path == QLatin1String("/") || path.isEmpty())
+        return page(query, now_ms);
+    return {404, "text/plain; charset=utf-8", "404 Not Found\n", {}};
+}
+
+Answer FleetHttp::routers(qint64 now_ms)
+{
+    // The refresher's answer while it keeps up; otherwise one of our own.
+    if (board && !refreshing)
+        if (const std::optional<QByteArray> built = board->get(3 * routers_cache_ms))
+            return {200, "application/json", *built, {}};
+    if (routers_age.isValid() && routers_age.elapsed() < routers_cache_ms)
+        return {200, "application/json", routers_cached, {}};
+    QString error;
+    if (!ensure_open(&error))
+        return error_answer(503, error);
+    QJsonArray list;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        const history::CallGuard guard(db, query_ms + 2000, this);
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        ok = q.exec(QStringLiteral("SELECT router, address, last_seen_ms, stale, rx_level, mode, "
+                                   "state, lat, lon, hdop, satellites, alerts, updated_ms FROM %1 "
+                                   "ORDER BY router")
+                        .arg(QLatin1String(router_status_table)));
+        while (ok && q.next()) {
+            StatusRow row;
+            RouterStatus &s = row.status;
+            s.name = q.value(0).toString();
+            s.address = q.value(1).toString();
+            s.last_seen_ms = q.value(2).isNull() ? -1 : q.value(2).toLongLong();
+            s.stale = q.value(3).toBool();
+            if (!q.value(4).isNull())
+                s.rx_level = q.value(4).toDouble();
+            s.mode = q.value(5).toString();
+            s.state = q.value(6).toString();
+            if (!q.value(7).isNull() && !q.value(8).isNull()) {
+                s.lat = q.value(7).toDouble();
+                s.lon = q.value(8).toDouble();
+            }
+            if (!q.value(9).isNull())
+                s.hdop = q.value(9).toDouble();
+            if (!q.value(10).isNull())
+                s.satellites = q.value(10).toInt();
+            s.alerts = q.value(11).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+            row.updated_ms = q.value(12).toLongLong();
+            list.append(router_json(row, now_ms, settings.stale_after_ms, settings.limits));
+        }
+        if (!ok)
+            error = guard.expired() ? QStringLiteral("no answer within %1 ms").arg(query_ms)
+                                    : q.lastError().text();
+    }
+    if (!ok) {
+        // No table yet is no fault: no collector has written a state.
+        if (error.contains(QLatin1String(router_status_table))
+            && error.contains(QLatin1String("does not exist")))
+            ok = true;
+        else
+            history::close_database(connection);
+    }
+    if (!ok)
+        return error_answer(503, error);
+    routers_cached = QJsonDocument(QJsonObject{{QStringLiteral("now"), now_ms},
+                                               {QStringLiteral("routers"), list}})
+                         .toJson(QJsonDocument::Compact);
+    routers_age.start();
+    return {200, "application/json", routers_cached, {}};
+}
+
+Answer FleetHttp::rows(bool events, const QUrlQuery &query, qint64 now_ms)
+{
+    PageRequest request;
+    QString error;
+    if (!page_request_of(query, now_ms, &request, &error))
+        return error_answer(400, error);
+    if (!ensure_open(&error))
+        return error_answer(503, error);
+    // In key order (router, time[, id]), which the tables' keys and indexes
+    // serve; a page asks for one row more to know whether another follows.
+    const QString columns =
+        events ? QStringLiteral("router, t_ms, kind, detail, id")
+               : history::column_names(history::reading_columns()).join(QStringLiteral(", "));
+    QString sql =
+        QStringLiteral("SELECT %1 FROM %2 WHERE t_ms >= ? AND t_ms <= ?")
+            .arg(columns, QLatin1String(events ? history::events_table : history::readings_table));
+    if (!request.router.isEmpty())
+        sql += QStringLiteral(" AND router = ?");
+    if (request.after)
+        sql += events ? QStringLiteral(" AND (router, t_ms, id) > (?, ?, ?)")
+                      : QStringLiteral(" AND (router, t_ms) > (?, ?)");
+    sql += events ? QStringLiteral(" ORDER BY router, t_ms, id")
+                  : QStringLiteral(" ORDER BY router, t_ms");
+    sql += QStringLiteral(" LIMIT %1").arg(request.limit + 1);
+    QJsonArray list;
+    std::optional<Cursor> next;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        const history::CallGuard guard(db, query_ms + 2000, this);
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        ok = q.prepare(sql);
+        q.addBindValue(request.from_ms);
+        q.addBindValue(request.to_ms);
+        if (!request.router.isEmpty())
+            q.addBindValue(request.router);
+        if (request.after) {
+            q.addBindValue(request.after->router);
+            q.addBindValue(request.after->t_ms);
+            if (events)
+                q.addBindValue(request.after->id);
+        }
+        ok = ok && q.exec();
+        Cursor last;
+        while (ok && q.next()) {
+            const QSqlRecord record = q.record();
+            if (list.size() == request.limit) {
+                next = last;
+                break;
+            }
+            QJsonObject row;
+            for (int i = 0; i < record.count(); ++i)
+                if (!record.isNull(i))
+                    row.insert(record.fieldName(i), json_of(record.value(i)));
+            last.router = q.value(0).toString();
+            last.t_ms = q.value(1).toLongLong();
+            last.id = events ? q.value(4).toLongLong() : 0;
+            list.append(row);
+        }
+        if (!ok)
+            error = guard.expired() ? QStringLiteral("no answer within %1 ms").arg(query_ms)
+                                    : q.lastError().text();
+    }
+    if (!ok) {
+        history::close_database(connection);
+        return error_answer(503, error);
+    }
+    QJsonObject json{{events ? QStringLiteral("events") : QStringLiteral("readings"), list},
+                     {QStringLiteral("from"), request.from_ms},
+                     {QStringLiteral("to"), request.to_ms}};
+    json.insert(QStringLiteral("next"), next ? QJsonValue(cursor_text(*next)) : QJsonValue());
+    return json_answer(json);
+}
+
+Answer FleetHttp::map_data(const QString &path, const QUrlQuery &query, qint64 now_ms)
+{
+    history::CellQuery request = mappage::cell_query_of(query, now_ms);
+    const QString one = query.queryItemValue(QStringLiteral("router"), QUrl::FullyDecoded);
+    if (!one.isEmpty() && request.routers.isEmpty())
+        request.routers = QStringList{one};
+    const bool cells = path.endsWith(QLatin1String("cells"));
+    QString error;
+    if (!ensure_open(&error)) {
+        history::CellAnswer none;
+        none.error = error;
+        return json_answer(cells ? mappage::cells_json(none, settings.limits)
+                                 : QJsonObject{{QStringLiteral("segments"), QJsonArray()},
+                                               {QStringLiteral("error"), error}});
+    }
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    const history::CallGuard guard(db, query_ms + 2000, this);
+    if (cells)
+        return json_answer(mappage::cells_json(history::query_cells(db, request), settings.limits));
+    return json_answer(
+        mappage::track_json(history::query_track(db, request.routers, request.from_ms,
+                                                 request.to_ms, mappage::track_points),
+                            settings.limits));
+}
+
+Answer FleetHttp::page(const QUrlQuery &query, qint64 now_ms)
+{
+    const history::CellQuery request = mappage::cell_query_of(query, now_ms);
+    mappage::PageOptions options;
+    options.limits = settings.limits;
+    options.tiles = settings.tiles;
+    options.selected = request.routers;
+    options.from_ms = request.from_ms;
+    options.to_ms = request.to_ms;
+    options.live = true;
+    QString error;
+    if (ensure_open(&error)) {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        const history::CallGuard guard(db, query_ms + 2000, this);
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (q.exec(QStringLiteral("SELECT router FROM %1 ORDER BY router")
+                       .arg(QLatin1String(router_status_table))))
+            while (q.next())
+                options.routers << q.value(0).toString();
+        options.modes = mappage::modes_of(db);
+    }
+    QJsonObject config = mappage::page_config(options);
+    QJsonObject texts = config.value(QStringLiteral("texts")).toObject();
+    texts.insert(QStringLiteral("title"), FleetPage::tr("Vardel – Flotte"));
+    texts.insert(QStringLiteral("fleet_name"), FleetPage::tr("Router"));
+    texts.insert(QStringLiteral("fleet_last"), FleetPage::tr("zuletzt gesehen"));
+    texts.insert(QStringLiteral("fleet_rx"), FleetPage::tr("RX-Pegel"));
+    texts.insert(QStringLiteral("fleet_stale"), FleetPage::tr("keine aktuellen Daten"));
+    texts.insert(QStringLiteral("fleet_count"), FleetPage::tr("%1 Router, %2 ohne aktuelle Daten"));
+    config.insert(QStringLiteral("texts"), texts);
+    config.insert(QStringLiteral("fleet"), true);
+    config.insert(QStringLiteral("stale_colour"), mappage::colour_name(stale_rgb));
+    return {200, "text/html; charset=utf-8", mappage::page_html(config), {}};
+}
+
+FleetHttpThread::FleetHttpThread(const FleetHttp::Settings &settings,
+                                 std::shared_ptr<MetricsBoard> metrics)
+{
+    auto board = std::make_shared<RoutersBoard>();
+    thread =
+        std::make_unique<WorkerThread<FleetHttp>>(QStringLiteral("http"), settings, metrics, board);
+    refresher = std::make_unique<WorkerThread<FleetHttp>>(QStringLiteral("http routers"), settings,
+                                                          metrics, board);
+    refresher->call(&FleetHttp::start_refresh);
+}
+
+FleetHttpThread::~FleetHttpThread()
+{
+    stop();
+}
+
+quint16 FleetHttpThread::listen(const ListenAddress &address, QString *error)
+{
+    quint16 port = 0;
+    FleetHttp *server = thread->worker();
+    // Once, at the start: the thread has nothing else to do yet.
+    QMetaObject::invokeMethod(
+        server, [&] { port = server->listen(address, error); }, Qt::BlockingQueuedConnection);
+    return port;
+}
+
+void FleetHttpThread::stop()
+{
+    for (std::unique_ptr<WorkerThread<FleetHttp>> *t : {&refresher, &thread}) {
+        if (!*t)
+            continue;
+        FleetHttp *server = (*t)->worker();
+        (*t)->stop(
+            &FleetHttp::close, stop_ms / 2, [server] { history::cut_calls(server); }, 100);
+        t->reset();
+    }
+}
+
+} // namespace fleet

@@ -1,0 +1,158 @@
+// The collector's HTTP side on --http: a JSON API over the database (every
+// router from router_status, readings and events in pages, the coverage
+// map's cells and track), the figures for Prometheus on /metrics and the
+// fleet page on /. It runs on a thread of its own with its own read
+// connection, so that a slow query never holds up the datagrams; every
+// query has the server's statement limit and a deadline of its own.
+#pragma once
+
+#include "collector/metrics.h"
+#include "collector/options.h"
+#include "decode/bands.h"
+#include "history/database.h"
+#include "thread/workerthread.h"
+#include "web/mapserver.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <memory>
+#include <optional>
+
+class QAbstractHttpServer;
+
+namespace fleet {
+
+// The colour of a router's marker on the fleet page when its data is old.
+inline constexpr Rgb stale_rgb{150, 150, 150};
+
+// Whether a request may be answered: with no token set every request may;
+// otherwise ?token= or "Authorization: Bearer TOKEN" must carry it.
+bool token_accepted(const QString &token, const QUrlQuery &query, const QByteArray &authorization);
+
+// Where the next page of readings or events begins: after this key.
+struct Cursor
+{
+    QString router;
+    qint64 t_ms = 0;
+    qint64 id = 0; // events only
+};
+QString cursor_text(const Cursor &cursor);
+std::optional<Cursor> parse_cursor(const QString &text);
+
+// A request for readings or events: router= (empty: all), from= and to=
+// in ms UTC (default: the hour up to now), limit= (default_limit, at most
+// max_limit) and cursor= from the last page's "next".
+struct PageRequest
+{
+    QString router;
+    qint64 from_ms = 0;
+    qint64 to_ms = 0;
+    int limit = 0;
+    std::optional<Cursor> after;
+};
+inline constexpr int default_limit = 1000;
+inline constexpr int max_limit = 10000;
+// False with *error when a value is not understood.
+bool page_request_of(const QUrlQuery &query, qint64 now_ms, PageRequest *out, QString *error);
+
+// A row of router_status as /api/routers shows it. `stale`: the row says so,
+// or the router was last seen stale_after_ms or longer ago (its collector
+// may have stopped and left its last state behind).
+struct StatusRow
+{
+    RouterStatus status;
+    qint64 updated_ms = 0;
+};
+QJsonObject router_json(const StatusRow &row, qint64 now_ms, qint64 stale_after_ms,
+                        const BandLimits &limits);
+
+// The latest /api/routers answer, built once a second on a thread of its
+// own, so that a request for it never waits for the query over thousands
+// of routers.
+class RoutersBoard
+{
+public:
+    void set(const QByteArray &answer);
+    // The answer when it is younger than max_age_ms.
+    std::optional<QByteArray> get(int max_age_ms) const;
+
+private:
+    mutable QMutex mutex;
+    QByteArray bytes;
+    QElapsedTimer age;
+};
+
+class FleetHttp : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Settings
+    {
+        history::DbAddress db;
+        QString token;
+        qint64 stale_after_ms = 15000;
+        BandLimits limits = default_band_limits;
+        QString tiles = QString::fromLatin1(mappage::default_tiles);
+    };
+    FleetHttp(const Settings &settings, std::shared_ptr<MetricsBoard> metrics,
+              std::shared_ptr<RoutersBoard> board = nullptr);
+    ~FleetHttp() override;
+
+    // The server's limit for a statement of this connection.
+    static constexpr int query_ms = 10000;
+    // /api/routers is built at most this often; requests in between get the
+    // same answer (router_status changes once a second).
+    static constexpr int routers_cache_ms = 1000;
+
+    // Listens; the port (0 and *error when the address cannot be had).
+    quint16 listen(const ListenAddress &address, QString *error);
+    void close();
+    // Builds /api/routers for the board now and then every routers_cache_ms.
+    void start_refresh();
+
+    mappage::Answer answer(const QByteArray &method, const QUrl &url,
+                           const QByteArray &authorization);
+
+private:
+    bool ensure_open(QString *error);
+    mappage::Answer routers(qint64 now_ms);
+    mappage::Answer rows(bool events, const QUrlQuery &query, qint64 now_ms);
+    mappage::Answer page(const QUrlQuery &query, qint64 now_ms);
+    mappage::Answer map_data(const QString &path, const QUrlQuery &query, qint64 now_ms);
+
+    Settings settings;
+    std::shared_ptr<MetricsBoard> metrics;
+    std::shared_ptr<RoutersBoard> board;
+    QString connection;
+    QAbstractHttpServer *server = nullptr;
+    QByteArray routers_cached;
+    QElapsedTimer routers_age;
+    // This one builds the board's answers (start_refresh).
+    bool refreshing = false;
+};
+
+// The server on its thread; stopping it waits at most stop_ms.
+class FleetHttpThread
+{
+public:
+    FleetHttpThread(const FleetHttp::Settings &settings, std::shared_ptr<MetricsBoard> metrics);
+    ~FleetHttpThread();
+    static constexpr int stop_ms = 500;
+    // Blocks until the server listens (or could not): the port, or 0.
+    quint16 listen(const ListenAddress &address, QString *error);
+    void stop();
+
+private:
+    std::unique_ptr<WorkerThread<FleetHttp>> thread;
+    std::unique_ptr<WorkerThread<FleetHttp>> refresher;
+};
+
+} // namespace fleet
