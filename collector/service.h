@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <functional>
@@ -18,6 +19,9 @@ class QUdpSocket;
 
 namespace history {
 class StoreThread;
+}
+namespace mqtt {
+class Publisher;
 }
 
 namespace fleet {
@@ -56,6 +60,8 @@ private:
     void tick();
     void arm_tick();
     bool load_routers(QString *error);
+    bool start_mqtt(QString *error);
+    void publish(const QList<Publication> &publications);
 
     CollectorOptions options;
     Fleet routers;
@@ -65,6 +71,9 @@ private:
     QTimer tick_timer;
     QByteArray buffer;
     int waiting_rows = 0;
+    std::unique_ptr<mqtt::Publisher> publisher;
+    // Routers whose discovery configs went out, by name.
+    QSet<QString> announced;
 };
 
 } // namespace fleet
