@@ -318,8 +318,23 @@ Publisher::~Publisher()
 {
     // Nothing in the worker waits on the network; a thread that still does
     // not end is left to the end of the process rather than waited for.
-    if (!holder->stop(&PublisherWorker::finish, quit_ms))
-        (void)holder.release();
+    if (holder)
+        stop_together({this}, quit_ms, 0);
+}
+
+void Publisher::ask_stop()
+{
+    holder->ask_stop(&PublisherWorker::finish);
+}
+
+bool Publisher::wait_stop(QDeadlineTimer until)
+{
+    return holder->wait_stop(until);
+}
+
+void Publisher::abandon()
+{
+    (void)holder.release();
 }
 
 void Publisher::publish_state(const QString &router, const QByteArray &json)

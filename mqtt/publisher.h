@@ -27,7 +27,7 @@ struct Retained
     QByteArray payload;
 };
 
-class Publisher : public QObject
+class Publisher : public QObject, public ThreadStop
 {
     Q_OBJECT
 
@@ -41,6 +41,10 @@ public:
     Publisher(const MqttAddress &address, const QString &password, const QString &router,
               QObject *parent = nullptr, int events = max_events);
     ~Publisher() override;
+
+    void ask_stop() override;
+    bool wait_stop(QDeadlineTimer until) override;
+    void abandon() override;
 
     // PREFIX/ROUTER/state, retained, QoS 0: the newest wins while waiting.
     void publish_state(const QString &router, const QByteArray &json);
