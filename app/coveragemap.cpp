@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "chart/historywindow.h"
 #include "history/deadline.h"
+#include "history/store.h"
 #include "web/mapserver.h"
 
 #include <QAction>
@@ -81,6 +82,19 @@ void vardel::open_map_page()
     QUrl page = map_page;
     page.setQuery(map_query, QUrl::StrictMode);
     page_opener->open_url(page);
+}
+
+void vardel::stop_threads()
+{
+    std::optional<WorkerStop<mappage::MapServer>> map;
+    if (map_server) {
+        mappage::MapServer *worker = map_server->worker();
+        map.emplace(*map_server, &mappage::MapServer::close,
+                    [worker] { history::cut_calls(worker); });
+    }
+    stop_together({store_feed.hand_over(), mqtt_feed.publisher.get(), relay_feed.relay.get(),
+                   map ? &*map : nullptr},
+                  quit_threads_ms, quit_grace_ms);
 }
 
 void vardel::stop_map_server()

@@ -65,8 +65,10 @@ vardel::vardel(const QStringList &command_args, QWidget *parent)
 
 vardel::~vardel()
 {
-    // Nothing is passed on any more; then the store writes what waits and
-    // its thread ends before anything goes.
+    // Every worker thread is asked to end at once and all share one
+    // deadline: the store writes (or spools) what waits while the others
+    // close, and its thread ends before anything goes.
+    stop_threads();
     stop_sharing();
     store_feed.stop();
     stop_map_server();

@@ -364,6 +364,9 @@ public:
     void open_coverage_map(const QString &router, qint64 from_ms, qint64 to_ms);
     void open_map_page();
     void stop_map_server();
+    // Ends the store's, the publisher's, the relay's and the map server's
+    // threads within one deadline.
+    void stop_threads();
 
     // --- recording and debug output (record/) ---
     void write_log_file(QString &msg);

@@ -2,6 +2,10 @@
 
 #include "input/lineassembler.h"
 
+#include <QDateTime>
+
+#include <utility>
+
 namespace fleet {
 
 struct Fleet::Router
@@ -12,6 +16,10 @@ struct Fleet::Router
     history::SecondCollector second;
     AlertRules alerts;
     bool standing[4] = {false, false, false, false};
+    mqtt::RouterState published;
+    bool changed = false;
+    // What its "online" said last: -1 nothing yet.
+    int online = -1;
 };
 
 class Fleet::Sink : public LineSink
@@ -29,6 +37,8 @@ public:
         if (!u.changed)
             return;
         follow_totals(router.totals, u);
+        if (fleet.publishing && mqtt::follow(router.published, u, fleet.band_limits, now_ms))
+            router.changed = true;
         RouterStatus &s = router.status;
         if (u.has(Update::sentence)) {
             s.last_seen_ms = now_ms;
@@ -145,12 +155,25 @@ void Fleet::tick(qint64 now_ms, QList<history::Reading> *readings, QList<history
             router->alerts.set_no_data(true);
             *events << history::Event{s.name, now_ms, QLatin1String(history::event_stale), {}};
         }
+        if (publishing && router->online != int(!s.stale)) {
+            router->online = int(!s.stale);
+            router->published.stale = s.stale;
+            router->changed = true;
+            publications << Publication{Publication::online, s.name,
+                                        s.stale ? QByteArrayLiteral("false")
+                                                : QByteArrayLiteral("true")};
+        }
         const QList<Alert> due = router->alerts.tick();
         for (const Alert &alert : due) {
             router->standing[int(alert.kind)] = !alert.back;
             *events << history::Event{s.name, now_ms,
                                       QLatin1String(alert.back ? event_alert_back : event_alert),
                                       QLatin1String(alert_kind_name(alert.kind))};
+            if (publishing)
+                publications << Publication{
+                    Publication::event, s.name,
+                    mqtt::event_json(QLatin1String(alert_kind_name(alert.kind)), alert.back,
+                                     alert.text, QDateTime::fromMSecsSinceEpoch(now_ms, Qt::UTC))};
         }
         if (!due.isEmpty()) {
             s.alerts.clear();
@@ -159,7 +182,35 @@ void Fleet::tick(qint64 now_ms, QList<history::Reading> *readings, QList<history
                 if (router->standing[int(kind)])
                     s.alerts << QLatin1String(alert_kind_name(kind));
         }
+        if (router->changed) {
+            router->changed = false;
+            publications << Publication{Publication::state, s.name,
+                                        mqtt::state_json(router->published)};
+        }
     }
+}
+
+void Fleet::set_publishing(const BandLimits &limits)
+{
+    publishing = true;
+    band_limits = limits;
+}
+
+QList<Publication> Fleet::take_publications()
+{
+    return std::exchange(publications, {});
+}
+
+QList<Publication> Fleet::online_all(bool end) const
+{
+    QList<Publication> out;
+    out.reserve(routers.size());
+    for (const std::shared_ptr<Router> &router : routers)
+        if (router->online >= 0)
+            out << Publication{Publication::online, router->status.name,
+                               !end && router->online ? QByteArrayLiteral("true")
+                                                      : QByteArrayLiteral("false")};
+    return out;
 }
 
 void Fleet::finish(QList<history::Reading> *readings)

@@ -10,6 +10,7 @@
 #include "decode/update.h"
 #include "history/collector.h"
 #include "history/schema.h"
+#include "mqtt/state.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -54,6 +55,15 @@ struct RouterStatus
     QStringList alerts;
 };
 
+// A message for the MQTT broker under a router's name.
+struct Publication
+{
+    enum Kind { state, event, online };
+    Kind kind;
+    QString router;
+    QByteArray payload;
+};
+
 class Fleet
 {
 public:
@@ -70,6 +80,16 @@ public:
     void tick(qint64 now_ms, QList<history::Reading> *readings, QList<history::Event> *events);
     // At the end: every reading still collected.
     void finish(QList<history::Reading> *readings);
+
+    // Followed only when asked: each router's state for MQTT, with the
+    // window's bands.
+    void set_publishing(const BandLimits &limits);
+    // Since the last call (collected by tick()): each router's state message
+    // when it changed, its alerts and their end, and "online" ("true" while
+    // it reports, "false" once stale).
+    QList<Publication> take_publications();
+    // "online" of every router as it stands, or "false" for all at the end.
+    QList<Publication> online_all(bool end) const;
 
     const Counters &counters() const { return count; }
     int size() const { return int(routers.size()); }
@@ -88,6 +108,9 @@ private:
     QList<history::Reading> done;
     QList<history::Event> events_due;
     Counters count;
+    bool publishing = false;
+    BandLimits band_limits = default_band_limits;
+    QList<Publication> publications;
 };
 
 } // namespace fleet

@@ -1,5 +1,7 @@
 #include "collector/options.h"
 
+#include "mqtt/mqttaddress.h"
+
 #include <QCommandLineParser>
 
 namespace fleet {
@@ -77,6 +79,19 @@ bool apply_key(const QString &key, const QString &value, CollectorOptions *o, QS
             return bad();
     } else if (key == QLatin1String("max_routers")) {
         if (!parse_number(value, 1, 10000000, &o->max_routers))
+            return bad();
+    } else if (key == QLatin1String("mqtt")) {
+        QString why;
+        if (!value.isEmpty() && !mqtt::parse_address(value, &why)) {
+            bad();
+            *error += QStringLiteral(" (%1)").arg(why);
+            return false;
+        }
+        o->mqtt = value;
+    } else if (key == QLatin1String("mqtt_password_file")) {
+        o->mqtt_password_file = value;
+    } else if (key == QLatin1String("mqtt_discovery")) {
+        if (!parse_yes_no(value, &o->mqtt_discovery))
             return bad();
     } else {
         *error = QStringLiteral("unknown key %1").arg(key);
@@ -156,10 +171,19 @@ ParseOutcome parse_collector_arguments(const QStringList &arguments,
                                         "Drop datagrams of senders not in the routers file.");
     const QCommandLineOption spool("spool", "SQLite file for readings while the database is away.",
                                    "file");
+    const QCommandLineOption mqtt(
+        "mqtt", "Publish each router's state and alerts: mqtt://[USER@]HOST[:PORT][/PREFIX].",
+        "url");
+    const QCommandLineOption mqtt_password_file(
+        "mqtt-password-file", "The broker's password, in a file of mode 0600.", "file");
+    const QCommandLineOption mqtt_discovery(
+        "mqtt-discovery", "Publish Home Assistant discovery configs for each router.");
     const QCommandLineOption config(
         "config", "Configuration file (default /etc/vardel/collector.conf, same keys).", "file");
     for (const QCommandLineOption *o : {&help, &version, &udp, &db, &http, &token, &token_file,
                                         &routers, &known_only, &spool, &config})
+        parser.addOption(*o);
+    for (const QCommandLineOption *o : {&mqtt, &mqtt_password_file, &mqtt_discovery})
         parser.addOption(*o);
     if (!parser.parse(arguments)) {
         out.message = parser.errorText();
@@ -230,6 +254,10 @@ ParseOutcome parse_collector_arguments(const QStringList &arguments,
     }
     if (parser.isSet(known_only))
         o.known_only = true;
+    if (!take(mqtt, "mqtt") || !take(mqtt_password_file, "mqtt_password_file"))
+        return out;
+    if (parser.isSet(mqtt_discovery))
+        o.mqtt_discovery = true;
     if (o.udp.isEmpty()) {
         out.message = QStringLiteral("no --udp address to listen on");
         return out;

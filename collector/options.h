@@ -43,6 +43,11 @@ struct CollectorOptions
     int alert_hold = 10;
     // Routers followed at once; further senders are counted and dropped.
     int max_routers = 100000;
+    // Each router's state and alerts to an MQTT broker (empty: off), as the
+    // window's keys mqtt, mqtt_password_file and mqtt_discovery.
+    QString mqtt;
+    QString mqtt_password_file;
+    bool mqtt_discovery = false;
 };
 
 enum class ParseResult { run, help, version, bad };

@@ -3,7 +3,10 @@
 #include "collector/statuswriter.h"
 #include "history/deadline.h"
 #include "history/store.h"
+#include "mqtt/discovery.h"
+#include "mqtt/publisher.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QNetworkDatagram>
@@ -18,6 +21,11 @@ namespace {
 constexpr int receive_buffer = 8 * 1024 * 1024;
 // Ticks run just after each second begins, when the last second is over.
 constexpr int tick_offset_ms = 50;
+// The collector's own connection to the broker: "true" while connected,
+// "false" as its last will, under a level no router name gives.
+const QString collector_level = QStringLiteral("$collector");
+// Alerts of thousands of routers wait while the broker is away, up to this many.
+constexpr int mqtt_events = 20000;
 
 QString default_spool()
 {
@@ -72,6 +80,8 @@ bool CollectorService::start(QString *error)
         return false;
     if (!load_routers(error))
         return false;
+    if (!options.mqtt.isEmpty() && !start_mqtt(error))
+        return false;
     for (const ListenAddress &listen : std::as_const(options.udp)) {
         auto *socket = new QUdpSocket(this);
         if (!socket->bind(listen.host, listen.port)) {
@@ -106,6 +116,58 @@ bool CollectorService::start(QString *error)
     connect(status->worker(), &StatusWriter::report, this, &CollectorService::report);
     arm_tick();
     return true;
+}
+
+bool CollectorService::start_mqtt(QString *error)
+{
+    const std::optional<mqtt::MqttAddress> address = mqtt::parse_address(options.mqtt, error);
+    if (!address)
+        return false;
+    QString password;
+    if (!options.mqtt_password_file.isEmpty()) {
+        const std::optional<QString> read =
+            mqtt::read_password_file(options.mqtt_password_file, error);
+        if (!read)
+            return false;
+        password = *read;
+    }
+    publisher = std::make_unique<mqtt::Publisher>(*address, password, collector_level, nullptr,
+                                                  mqtt_events);
+    connect(publisher.get(), &mqtt::Publisher::report, this, &CollectorService::report);
+    connect(publisher.get(), &mqtt::Publisher::connection_changed, this,
+            [this](bool connected, const QString &text) {
+                emit report(text);
+                // A broker that lost its retained messages learns them again.
+                if (connected)
+                    publish(routers.online_all(false));
+            });
+    routers.set_publishing(default_band_limits);
+    return true;
+}
+
+void CollectorService::publish(const QList<Publication> &publications)
+{
+    if (!publisher)
+        return;
+    for (const Publication &p : publications) {
+        switch (p.kind) {
+        case Publication::state:
+            if (options.mqtt_discovery && !announced.contains(p.router)) {
+                announced.insert(p.router);
+                publisher->add_retained(mqtt::discovery_messages(
+                    publisher->address(), p.router, QCoreApplication::applicationVersion(),
+                    mqtt::topic(publisher->address(), collector_level, "online")));
+            }
+            publisher->publish_state(p.router, p.payload);
+            break;
+        case Publication::event:
+            publisher->publish_event(p.router, p.payload);
+            break;
+        case Publication::online:
+            publisher->publish_online(p.router, p.payload == "true");
+            break;
+        }
+    }
 }
 
 void CollectorService::reload()
@@ -143,6 +205,7 @@ void CollectorService::tick()
         for (const history::Event &e : std::as_const(events))
             store->put_event(e);
     }
+    publish(routers.take_publications());
     // The latest state once a second; skipped while the last one is written.
     const QList<RouterStatus> latest = routers.status();
     board->set_fleet(routers.counters(), latest);
@@ -174,6 +237,8 @@ void CollectorService::stop()
         store->put(r);
     for (const history::Event &e : std::as_const(events))
         store->put_event(e);
+    publish(routers.take_publications());
+    publish(routers.online_all(true));
     // The last state is written beside the readings, which are written or
     // spooled within the store's quit deadline; the state gets no more time
     // than that.
@@ -183,6 +248,7 @@ void CollectorService::stop()
     if (status)
         status->call(&StatusWriter::finish);
     delete store;
+    publisher.reset();
     if (status) {
         status->stop(
             nullptr, 100, [writer] { history::cut_calls(writer); }, 50);

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <functional>
@@ -19,6 +20,9 @@ class QUdpSocket;
 
 namespace history {
 class StoreThread;
+}
+namespace mqtt {
+class Publisher;
 }
 
 namespace fleet {
@@ -59,6 +63,8 @@ private:
     void tick();
     void arm_tick();
     bool load_routers(QString *error);
+    bool start_mqtt(QString *error);
+    void publish(const QList<Publication> &publications);
 
     CollectorOptions options;
     Fleet routers;
@@ -69,6 +75,9 @@ private:
     QByteArray buffer;
     int waiting_rows = 0;
     std::shared_ptr<MetricsBoard> board = std::make_shared<MetricsBoard>();
+    std::unique_ptr<mqtt::Publisher> publisher;
+    // Routers whose discovery configs went out, by name.
+    QSet<QString> announced;
 };
 
 } // namespace fleet

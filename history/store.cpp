@@ -968,32 +968,61 @@ StoreThread::~StoreThread()
     // thread has ended, which leaves no timer or connection behind. A call
     // into a database that does not answer is cut in time for the store to
     // spool its rows and close within quit_ms.
-    shorten_calls(worker, quit_ms / 2);
-    Store *store = worker;
-    if (holder->stop(
-            &Store::finish, quit_ms - 500, [store] { cut_calls(store); }, 400)) {
-        forget_calls(store);
+    if (holder)
+        stop_together({this}, quit_ms - 100, 400);
+}
+
+void StoreThread::ask_stop()
+{
+    if (!holder)
         return;
-    }
+    shorten_calls(worker, quit_ms / 2);
+    holder->ask_stop(&Store::finish);
+}
+
+bool StoreThread::wait_stop(QDeadlineTimer until)
+{
+    if (!holder)
+        return true;
+    if (!holder->wait_stop(until))
+        return false;
+    forget_calls(worker);
+    holder.reset();
+    worker = nullptr;
+    return true;
+}
+
+void StoreThread::cut_stop()
+{
+    if (holder)
+        cut_calls(worker);
+}
+
+void StoreThread::abandon()
+{
     // Still inside a call that nothing can cut: left to the end of the
     // process rather than waited for.
-    store->disconnect(this);
+    worker->disconnect(this);
     (void)holder.release();
+    worker = nullptr;
 }
 
 void StoreThread::put(const Reading &reading)
 {
-    holder->call(&Store::put, reading);
+    if (holder)
+        holder->call(&Store::put, reading);
 }
 
 void StoreThread::put_event(const Event &event)
 {
-    holder->call(&Store::put_event, event);
+    if (holder)
+        holder->call(&Store::put_event, event);
 }
 
 void StoreThread::sum_traffic(qint64 from_ms)
 {
-    holder->call(&Store::sum_traffic, from_ms);
+    if (holder)
+        holder->call(&Store::sum_traffic, from_ms);
 }
 
 QString spool_file_for(const QString &history_file)

@@ -178,7 +178,7 @@ private:
 // Owns the store and its thread on the window's side. Destroying it writes
 // what waits and ends the thread, waiting at most quit_ms: a call into a
 // database that does not answer is cut, its rows go to the spool.
-class StoreThread : public QObject
+class StoreThread : public QObject, public ThreadStop
 {
     Q_OBJECT
 
@@ -188,6 +188,13 @@ public:
 
     static constexpr int quit_ms = 3000;
     ~StoreThread() override;
+
+    // The two phases of the end, beside other threads: finish() writes what
+    // waits; a call that still hangs when cut goes to the spool.
+    void ask_stop() override;
+    bool wait_stop(QDeadlineTimer until) override;
+    void cut_stop() override;
+    void abandon() override;
 
     Store *store() const { return worker; }
     void put(const Reading &reading);

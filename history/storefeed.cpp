@@ -55,6 +55,12 @@ bool StoreFeed::start(bool on, const QString &address, const QString &router, in
     return true;
 }
 
+StoreThread *StoreFeed::hand_over()
+{
+    tick(true);
+    return store_thread;
+}
+
 void StoreFeed::stop()
 {
     tick(true);

@@ -40,6 +40,10 @@ public:
     }
     // The last second and the last minute's count are not lost.
     void stop();
+    // The same hand-over, leaving the end to the caller, who stops the
+    // store beside other threads (null while the store is off); stop() then
+    // only deletes it.
+    StoreThread *hand_over();
 
     // Whether the store runs; fixed at start-up.
     bool on() const { return running; }

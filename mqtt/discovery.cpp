@@ -46,7 +46,7 @@ constexpr Sensor sensors[] = {
 } // namespace
 
 QList<Retained> discovery_messages(const MqttAddress &address, const QString &router,
-                                   const QString &version)
+                                   const QString &version, const QByteArray &publisher_online)
 {
     const QString node = node_id(router);
     const QString state_topic = QString::fromUtf8(topic(address, router, "state"));
@@ -55,11 +55,21 @@ QList<Retained> discovery_messages(const MqttAddress &address, const QString &ro
                              {"manufacturer", "Vardel"},
                              {"model", "Router"},
                              {"sw_version", version}};
-    const QJsonObject common{
-        {"availability_topic", QString::fromUtf8(topic(address, router, "online"))},
-        {"payload_available", "true"},
-        {"payload_not_available", "false"},
-        {"device", device}};
+    QJsonObject common{{"availability_topic", QString::fromUtf8(topic(address, router, "online"))},
+                       {"payload_available", "true"},
+                       {"payload_not_available", "false"},
+                       {"device", device}};
+    if (!publisher_online.isEmpty()) {
+        QJsonArray availability;
+        for (const QByteArray &online : {topic(address, router, "online"), publisher_online})
+            availability.append(QJsonObject{{"topic", QString::fromUtf8(online)},
+                                            {"payload_available", "true"},
+                                            {"payload_not_available", "false"}});
+        for (const char *key : {"availability_topic", "payload_available", "payload_not_available"})
+            common.remove(QLatin1String(key));
+        common.insert("availability", availability);
+        common.insert("availability_mode", "all");
+    }
     const auto config = [&](const char *component, const char *field, QJsonObject object) {
         for (auto it = common.begin(); it != common.end(); ++it)
             object.insert(it.key(), it.value());

@@ -12,8 +12,10 @@ namespace mqtt {
 
 // One config per sensor of the state message, a device tracker for the
 // position and a binary sensor for stale data, all under
-// "homeassistant/<component>/vardel_<router>/<field>/config".
+// "homeassistant/<component>/vardel_<router>/<field>/config". With
+// `publisher_online` (the topic of the publishing program's own last will, when
+// it publishes for many routers) a router is available only while both say so.
 QList<Retained> discovery_messages(const MqttAddress &address, const QString &router,
-                                   const QString &version);
+                                   const QString &version, const QByteArray &publisher_online = {});
 
 } // namespace mqtt

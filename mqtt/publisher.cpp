@@ -33,11 +33,12 @@ class PublisherWorker : public QObject
 {
 public:
     PublisherWorker(Publisher &owner, const MqttAddress &address, const QString &password,
-                    const QString &router)
+                    const QString &router, int max_events)
         : owner(owner)
         , address(address)
         , password(password)
         , online_topic(topic(address, router, "online"))
+        , max_events(size_t(std::max(1, max_events)))
     {}
 
     ~PublisherWorker() override
@@ -97,7 +98,7 @@ public:
 
     void add_event(const QByteArray &router_topic, const QByteArray &json)
     {
-        if (events.size() >= size_t(Publisher::max_events)) {
+        if (events.size() >= max_events) {
             events.pop_front();
             if (!events_dropped)
                 emit owner.report(QCoreApplication::translate(
@@ -111,7 +112,13 @@ public:
     void set_retained(const QList<Retained> &messages)
     {
         retained = messages;
-        retained_sent = false;
+        retained_sent = 0;
+        send();
+    }
+
+    void add_retained(const QList<Retained> &messages)
+    {
+        retained += messages;
         send();
     }
 
@@ -182,7 +189,7 @@ private:
         int mid = 0;
         mosquitto_publish(mosq, &mid, online_topic.constData(), 4, "true", 1, true);
         unacked.insert(mid);
-        retained_sent = false;
+        retained_sent = 0;
         emit owner.connection_changed(
             true, QCoreApplication::translate("mqtt", "MQTT: verbunden mit %1:%2")
                       .arg(address.host)
@@ -230,12 +237,12 @@ private:
     {
         if (!is_connected || mosquitto_want_write(mosq))
             return;
-        if (!retained_sent) {
-            for (const Retained &message : std::as_const(retained))
-                mosquitto_publish(mosq, nullptr, message.topic.constData(),
-                                  int(message.payload.size()), message.payload.constData(), 0,
-                                  true);
-            retained_sent = true;
+        // Thousands of routers' configs go a batch at a time, as the broker reads.
+        for (qsizetype n = 0; retained_sent < retained.size() && n < retained_batch;
+             ++n, ++retained_sent) {
+            const Retained &message = retained.at(retained_sent);
+            mosquitto_publish(mosq, nullptr, message.topic.constData(), int(message.payload.size()),
+                              message.payload.constData(), 0, true);
         }
         // Messages the broker has not acknowledged wait inside the library
         // without any bound: no more go to it than it lets fly at once.
@@ -290,17 +297,20 @@ private:
     QHash<QByteArray, QByteArray> states;
     std::deque<std::pair<QByteArray, QByteArray>> events;
     bool events_dropped = false;
+    const size_t max_events;
     QList<Retained> retained;
-    bool retained_sent = false;
+    // How many of `retained` went out on this connection.
+    qsizetype retained_sent = 0;
+    static constexpr qsizetype retained_batch = 500;
 };
 
 Publisher::Publisher(const MqttAddress &address, const QString &password, const QString &router,
-                     QObject *parent)
+                     QObject *parent, int events)
     : QObject(parent)
     , where(address)
 {
     holder = std::make_unique<WorkerThread<PublisherWorker>>(QStringLiteral("mqtt"), *this, address,
-                                                             password, router);
+                                                             password, router, events);
     holder->call(&PublisherWorker::start);
 }
 
@@ -308,8 +318,23 @@ Publisher::~Publisher()
 {
     // Nothing in the worker waits on the network; a thread that still does
     // not end is left to the end of the process rather than waited for.
-    if (!holder->stop(&PublisherWorker::finish, quit_ms))
-        (void)holder.release();
+    if (holder)
+        stop_together({this}, quit_ms, 0);
+}
+
+void Publisher::ask_stop()
+{
+    holder->ask_stop(&PublisherWorker::finish);
+}
+
+bool Publisher::wait_stop(QDeadlineTimer until)
+{
+    return holder->wait_stop(until);
+}
+
+void Publisher::abandon()
+{
+    (void)holder.release();
 }
 
 void Publisher::publish_state(const QString &router, const QByteArray &json)
@@ -322,9 +347,20 @@ void Publisher::publish_event(const QString &router, const QByteArray &json)
     holder->call(&PublisherWorker::add_event, topic(where, router, "event"), json);
 }
 
+void Publisher::publish_online(const QString &router, bool online)
+{
+    holder->call(&PublisherWorker::state, topic(where, router, "online"),
+                 online ? QByteArrayLiteral("true") : QByteArrayLiteral("false"));
+}
+
 void Publisher::set_retained(const QList<Retained> &messages)
 {
     holder->call(&PublisherWorker::set_retained, messages);
+}
+
+void Publisher::add_retained(const QList<Retained> &messages)
+{
+    holder->call(&PublisherWorker::add_retained, messages);
 }
 
 } // namespace mqtt

@@ -27,7 +27,7 @@ struct Retained
     QByteArray payload;
 };
 
-class Publisher : public QObject
+class Publisher : public QObject, public ThreadStop
 {
     Q_OBJECT
 
@@ -36,17 +36,26 @@ public:
     static constexpr int quit_ms = 2000;
 
     // `router`: whose PREFIX/ROUTER/online carries "true" while connected and
-    // "false" as the last will.
+    // "false" as the last will. `events`: how many events wait at most while
+    // the broker is away.
     Publisher(const MqttAddress &address, const QString &password, const QString &router,
-              QObject *parent = nullptr);
+              QObject *parent = nullptr, int events = max_events);
     ~Publisher() override;
+
+    void ask_stop() override;
+    bool wait_stop(QDeadlineTimer until) override;
+    void abandon() override;
 
     // PREFIX/ROUTER/state, retained, QoS 0: the newest wins while waiting.
     void publish_state(const QString &router, const QByteArray &json);
     // PREFIX/ROUTER/event, QoS 1, not retained.
     void publish_event(const QString &router, const QByteArray &json);
+    // PREFIX/ROUTER/online of another router, retained: the newest wins.
+    void publish_online(const QString &router, bool online);
     // Sent (retained) on this and every later connection.
     void set_retained(const QList<Retained> &messages);
+    // More of them, e.g. for a router seen for the first time.
+    void add_retained(const QList<Retained> &messages);
 
     const MqttAddress &address() const { return where; }
 

@@ -184,8 +184,23 @@ NmeaRelay::~NmeaRelay()
 {
     // Sockets never block; a thread that still does not end is left to the
     // end of the process rather than waited for.
-    if (!holder->stop(&RelayWorker::finish, quit_ms))
-        (void)holder.release();
+    if (holder)
+        stop_together({this}, quit_ms, 0);
+}
+
+void NmeaRelay::ask_stop()
+{
+    holder->ask_stop(&RelayWorker::finish);
+}
+
+bool NmeaRelay::wait_stop(QDeadlineTimer until)
+{
+    return holder->wait_stop(until);
+}
+
+void NmeaRelay::abandon()
+{
+    (void)holder.release();
 }
 
 void NmeaRelay::post(QByteArrayView sentence)

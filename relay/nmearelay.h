@@ -22,7 +22,7 @@ namespace relay {
 
 class RelayWorker;
 
-class NmeaRelay : public QObject
+class NmeaRelay : public QObject, public ThreadStop
 {
     Q_OBJECT
 
@@ -37,6 +37,10 @@ public:
     NmeaRelay(const std::optional<Endpoint> &listen, const QList<Endpoint> &targets,
               QObject *parent = nullptr);
     ~NmeaRelay() override;
+
+    void ask_stop() override;
+    bool wait_stop(QDeadlineTimer until) override;
+    void abandon() override;
 
     // One sentence, checksum included, without line end. From the window's
     // thread; costs an append to a buffer.

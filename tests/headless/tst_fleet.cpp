@@ -7,6 +7,8 @@
 #include "collector/options.h"
 #include "routerscript.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -152,6 +154,7 @@ private slots:
     void tokens_data();
     void tokens();
     void router_rows();
+    void publications();
 };
 
 void tst_fleet::arguments_data()
@@ -193,6 +196,21 @@ void tst_fleet::arguments_data()
         << int(ParseResult::bad) << "line 2: unknown key colour";
     QTest::newRow("line without =") << QStringLiteral("udp 127.0.0.1:1\n") << QStringList{db}
                                     << int(ParseResult::bad) << "line 1";
+    QTest::newRow("mqtt from the file, discovery on the command line")
+        << QStringLiteral("mqtt = mqtt://fleet@broker/flotte\nmqtt_password_file = /etc/pw\n")
+        << QStringList{"--udp", "127.0.0.1:1", db, "--mqtt-discovery"} << int(ParseResult::run)
+        << "1:postgresql://u@127.0.0.1:5/d:0:mqtt://fleet@broker/flotte:/etc/pw:1";
+    QTest::newRow("mqtt on the command line")
+        << QString() << QStringList{"--udp",  "127.0.0.1:1",           db,
+                                    "--mqtt", "mqtt://127.0.0.1:1884", "--mqtt-password-file",
+                                    "pw"}
+        << int(ParseResult::run) << "1:postgresql://u@127.0.0.1:5/d:0:mqtt://127.0.0.1:1884:pw:0";
+    QTest::newRow("mqtt password in the address")
+        << QString() << QStringList{"--udp", "127.0.0.1:1", db, "--mqtt", "mqtt://u:geheim@h"}
+        << int(ParseResult::bad) << "mqtt: cannot use";
+    QTest::newRow("mqtt not a broker address")
+        << QString() << QStringList{"--udp", "127.0.0.1:1", db, "--mqtt", "http://h"}
+        << int(ParseResult::bad) << "mqtt: cannot use";
     QTest::newRow("help") << QString() << QStringList{"--help"} << int(ParseResult::help)
                           << "--known-only";
     const QStringList udp{"--udp", "127.0.0.1:1", db};
@@ -231,9 +249,13 @@ void tst_fleet::arguments()
     QCOMPARE(int(out.result), result);
     if (out.result == ParseResult::run) {
         const CollectorOptions &o = out.options;
-        QCOMPARE(QStringLiteral("%1:%2:%3").arg(o.udp.size()).arg(o.db).arg(int(o.known_only))
-                     + (o.token.isEmpty() ? QString() : QLatin1Char(':') + o.token),
-                 check);
+        QString got = QStringLiteral("%1:%2:%3").arg(o.udp.size()).arg(o.db).arg(int(o.known_only))
+                      + (o.token.isEmpty() ? QString() : QLatin1Char(':') + o.token);
+        if (!o.mqtt.isEmpty())
+            got += QStringLiteral(":%1:%2:%3")
+                       .arg(o.mqtt, o.mqtt_password_file)
+                       .arg(int(o.mqtt_discovery));
+        QCOMPARE(got, check);
     } else {
         QVERIFY2(out.message.contains(check), qPrintable(out.message));
     }
@@ -553,6 +575,68 @@ void tst_fleet::router_rows()
     json = fleet::router_json(row, t0, 15000, limits);
     QVERIFY(json.value("rx").isNull());
     QCOMPARE(json.value("c").toString(), mappage::colour_name(mappage::no_signal_rgb));
+}
+
+void tst_fleet::publications()
+{
+    CollectorOptions options;
+    options.stale_after = 3;
+    options.alert_hold = 0;
+    Fleet fleet(options);
+    fleet.set_names({{"127.1.0.1", "Wagen 1"}});
+    fleet.set_publishing(default_band_limits);
+    RouterScript s1(1), s2(2);
+    QList<history::Reading> readings;
+    QList<history::Event> events;
+    const auto of = [&](const QList<fleet::Publication> &list, fleet::Publication::Kind kind,
+                        const QString &router) {
+        QList<QByteArray> out;
+        for (const fleet::Publication &p : list)
+            if (p.kind == kind && p.router == router)
+                out << p.payload;
+        return out;
+    };
+    // Each router: "online" once, then its state whenever it changed.
+    QList<fleet::Publication> got;
+    for (qint64 n = 0; n < 2; ++n) {
+        fleet.datagram(a1, report(s1, n), t0 + n * 1000 + 100);
+        fleet.datagram(a2, report(s2, n), t0 + n * 1000 + 200);
+        fleet.tick(t0 + (n + 1) * 1000 + 50, &readings, &events);
+        got << fleet.take_publications();
+    }
+    QCOMPARE(of(got, fleet::Publication::online, "Wagen 1"), QList<QByteArray>{"true"});
+    QCOMPARE(of(got, fleet::Publication::online, "127.1.0.2"), QList<QByteArray>{"true"});
+    for (const auto &[router, script] :
+         {std::pair<QString, RouterScript *>{"Wagen 1", &s1}, {"127.1.0.2", &s2}}) {
+        const QList<QByteArray> states = of(got, fleet::Publication::state, router);
+        QCOMPARE(states.size(), 2);
+        const QJsonObject last = QJsonDocument::fromJson(states.last()).object();
+        QCOMPARE(last.value("rx_level").toDouble(), script->rx_level(1).toDouble());
+        QCOMPARE(last.value("stale").toBool(), false);
+    }
+    // Nothing new: nothing published.
+    fleet.tick(t0 + 3050, &readings, &events);
+    QVERIFY(fleet.take_publications().isEmpty());
+    // Quiet: stale, "online" false, the no-data alert as an event.
+    fleet.tick(t0 + 4050, &readings, &events);
+    fleet.tick(t0 + 5050, &readings, &events);
+    got = fleet.take_publications();
+    QCOMPARE(of(got, fleet::Publication::online, "Wagen 1"), QList<QByteArray>{"false"});
+    const QList<QByteArray> alerts = of(got, fleet::Publication::event, "Wagen 1");
+    QCOMPARE(alerts.size(), 1);
+    const QJsonObject alert = QJsonDocument::fromJson(alerts[0]).object();
+    QCOMPARE(alert.value("event").toString(), QStringLiteral("no_data"));
+    QCOMPARE(alert.value("back").toBool(), false);
+    QCOMPARE(QJsonDocument::fromJson(of(got, fleet::Publication::state, "Wagen 1").value(0))
+                 .object()
+                 .value("stale")
+                 .toBool(),
+             true);
+    // A clean end says every router is gone.
+    const QList<fleet::Publication> end = fleet.online_all(true);
+    QCOMPARE(end.size(), 2);
+    for (const fleet::Publication &p : end)
+        QCOMPARE(p.payload, QByteArray("false"));
 }
 
 QTEST_GUILESS_MAIN(tst_fleet)

@@ -5,6 +5,7 @@
 #include "history/database.h"
 #include "history/partitions.h"
 #include "history/store.h"
+#include "mqttbroker.h"
 #include "pgserver.h"
 
 #include <QDateTime>
@@ -158,15 +159,29 @@ void tst_collector::initTestCase()
 
 void tst_collector::fleet_of_fifty()
 {
-    Collector collector;
-    const QByteArray token = "t0k3n-of-the-test";
-    // The routers stay fresh while the page is looked at on a slow machine.
-    const QString config = dir.filePath("collector50.conf");
+    // Each router's state and alerts go to a broker too; every level counts
+    // as weak, so that each router alerts at once.
+    MqttBroker broker;
+    const bool mqtt = MqttBroker::missing().isEmpty();
+    if (mqtt)
+        QVERIFY(broker.start());
+    else
+        qWarning("no MQTT: %s", qPrintable(MqttBroker::missing()));
+    std::unique_ptr<MqttSubscriber> subscriber;
+    const QString config = dir.filePath("fifty.conf");
     {
         QFile file(config);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("stale_after = 600\n");
+        // Every level counts as weak, so that each router alerts at once;
+        // the routers stay fresh while the page is looked at on a slow machine.
+        file.write("alert_below = 0\nalert_hold = 0\nstale_after = 600\n");
+        if (mqtt)
+            file.write(QStringLiteral("mqtt = mqtt://127.0.0.1:%1/flotte\nmqtt_discovery = yes\n")
+                           .arg(broker.port())
+                           .toUtf8());
     }
+    Collector collector;
+    const QByteArray token = "t0k3n-of-the-test";
     QVERIFY2(collector.start({"--db", server->address(), "--spool", dir.filePath("spool50.sqlite"),
                               "--http", "127.0.0.1:0", "--token", token, "--config", config}),
              qPrintable(collector.log));
@@ -174,9 +189,52 @@ void tst_collector::fleet_of_fifty()
     QVERIFY2(collector.wait_for(http_on), qPrintable(collector.log));
     QUrl base(QStringLiteral("http://127.0.0.1/"));
     base.setPort(int(http_on.match(collector.log).captured(1).toUInt()));
+    if (mqtt) {
+        subscriber = std::make_unique<MqttSubscriber>(broker.port(),
+                                                      QStringList{"flotte/#", "homeassistant/#"});
+        // Retained, so seen once subscribed: events from here on reach it.
+        QTRY_COMPARE_WITH_TIMEOUT(subscriber->last("flotte/$collector/online"), QByteArray("true"),
+                                  10000);
+    }
     constexpr int reports = reports_played;
     QVERIFY(play_fleet(50, reports, collector.port));
     check_http(base, token);
+
+    if (mqtt) {
+        // Per router: its state on its own topic, "online", and its alert.
+        const auto seen = [&](const QByteArray &kind) {
+            QSet<QByteArray> routers;
+            for (const auto &[topic, payload] : subscriber->messages()) {
+                const QList<QByteArray> levels = topic.split('/');
+                if (levels.size() == 3 && levels[2] == kind && levels[1].startsWith("127.1."))
+                    routers.insert(levels[1]);
+            }
+            return routers.size();
+        };
+        QTRY_COMPARE(seen("state"), 50);
+        QTRY_COMPARE(seen("event"), 50);
+        QCOMPARE(seen("online"), 50);
+        QByteArray first;
+        for (const auto &[topic, payload] : subscriber->messages())
+            if (topic.endsWith("/state") && first.isEmpty())
+                first = topic.split('/')[1];
+        const QJsonObject state =
+            QJsonDocument::fromJson(subscriber->last("flotte/" + first + "/state")).object();
+        QVERIFY2(state.value("rx_level").isDouble(), qPrintable(QJsonDocument(state).toJson()));
+        QVERIFY(state.value("lat").isDouble());
+        const QJsonObject event =
+            QJsonDocument::fromJson(subscriber->last("flotte/" + first + "/event")).object();
+        QCOMPARE(event.value("event").toString(), QStringLiteral("rx_low"));
+        // Discovery: the router is there while it and the collector are online.
+        const QJsonObject rx =
+            QJsonDocument::fromJson(subscriber->last("homeassistant/sensor/vardel_"
+                                                     + QByteArray(first).replace('.', '_')
+                                                     + "/rx_level/config"))
+                .object();
+        QCOMPARE(rx.value("state_topic").toString(), "flotte/" + first + "/state");
+        QCOMPARE(rx.value("availability").toArray().at(1).toObject().value("topic").toString(),
+                 QStringLiteral("flotte/$collector/online"));
+    }
 
     // SIGTERM: everything collected is written, well within 3 s.
     QElapsedTimer stopping;
@@ -187,6 +245,11 @@ void tst_collector::fleet_of_fifty()
     QCOMPARE(collector.process.exitCode(), 0);
     collector.log += QString::fromLocal8Bit(collector.process.readAllStandardOutput());
     QVERIFY2(collector.log.contains("0 bad checksums"), qPrintable(collector.log));
+    if (mqtt) {
+        // A clean end: every router and the collector say they are gone.
+        QTRY_COMPARE(subscriber->last("flotte/$collector/online"), QByteArray("false"));
+        QTRY_COMPARE(subscriber->last("flotte/127.1.0.1/online"), QByteArray("false"));
+    }
 
     // Every router has one reading per second from its first report to its
     // last, without a gap, each with its level and position.

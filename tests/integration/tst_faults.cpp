@@ -1,18 +1,29 @@
 // Faults of the world around the window, over real sockets and devices: TCP
 // peers that refuse, hang up, reset half-way through a sentence or go silent;
 // a serial device that vanishes half-way through a sentence and comes back;
-// 100 MB of input that never forms a line.
+// 100 MB of input that never forms a line; quitting while every worker
+// thread hangs.
+#include "app/mapopener.h"
 #include "app/settings.h"
 #include "app/vardel.h"
 #include "decode/sentence.h"
+#include "freezeproxy.h"
+#include "history/store.h"
 #include "input/lineassembler.h"
+#include "mqttbroker.h"
+#include "pgserver.h"
 #include "ptypair.h"
 #include "testsupport.h"
 #include "windowfixture.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -20,6 +31,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <csignal>
 #include <sys/socket.h>
 
 #include <memory>
@@ -65,6 +77,7 @@ private slots:
     void serial_vanishes_mid_sentence();
     void endless_input_stays_bounded_data();
     void endless_input_stays_bounded();
+    void quit_with_every_thread_hung();
 
 private:
     std::unique_ptr<WindowFixture> fixture;
@@ -293,6 +306,84 @@ void tst_faults::endless_input_stays_bounded()
     feed(good);
     QCOMPARE(w.label_rx->text(), dbm(-70));
     QVERIFY(w.inbuf.isEmpty());
+}
+
+// The store and the map server inside calls to a PostgreSQL that stopped
+// answering, the MQTT broker stopped, the relay on: all threads share one
+// deadline, so the window is gone within 3 s, not after each one's own.
+void tst_faults::quit_with_every_thread_hung()
+{
+    if (!PgServer::missing().isEmpty())
+        QSKIP(qPrintable(PgServer::missing()));
+    if (!MqttBroker::missing().isEmpty())
+        QSKIP(qPrintable(MqttBroker::missing()));
+    PgServer server;
+    QVERIFY2(server.init_and_start(QStringLiteral("pw")), qPrintable(server.error()));
+    FreezeProxy proxy(quint16(server.port()));
+    QSignalSpy held(&proxy, &FreezeProxy::held);
+    MqttBroker broker;
+    QVERIFY(broker.start());
+    const pid_t broker_pid = pid_t(broker.process().processId());
+    const auto thaw = qScopeGuard([&] {
+        ::kill(broker_pid, SIGCONT);
+        proxy.freeze(false);
+        MapOpener::opener() = QStringLiteral("xdg-open");
+    });
+    QTemporaryDir scripts;
+    const QString url_file = scripts.filePath(QStringLiteral("url.txt"));
+    MapOpener::opener() =
+        opener_script(scripts, "printf '%s' \"$1\" > '" + url_file.toLocal8Bit() + "'");
+
+    fixture->write_config(
+        QStringLiteral("data_input = none\nhistory = yes\nmap_tiles = none\nhistory_db = %1\n"
+                       "mqtt = mqtt://127.0.0.1:%2\nrelay_tcp = 0\n")
+            .arg(via_port(server.address(), server.port(), proxy.port()))
+            .arg(broker.port())
+            .toUtf8());
+    vardel &w = make_window();
+    QVERIFY(w.store_feed.thread() && w.mqtt_feed.publisher && w.relay_feed.relay);
+    QTRY_VERIFY_WITH_TIMEOUT(debug_lines_containing(w, QStringLiteral("MQTT: verbunden")) == 1,
+                             10000);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000;
+    history::Reading reading;
+    reading.router = QStringLiteral("wagen");
+    reading.t_ms = now - 5000;
+    reading.rx_level = -60;
+    QSignalSpy written(w.store_feed.thread(), &history::StoreThread::written);
+    w.store_feed.thread()->put(reading);
+    QVERIFY(written.wait(15000));
+
+    // The map server answers once, so that its connection stands.
+    w.open_coverage_map({}, now - 3600000, now);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(url_file) && QFileInfo(url_file).size() > 0, 10000);
+    QFile url_text(url_file);
+    QVERIFY(url_text.open(QIODevice::ReadOnly));
+    const QUrl page(QString::fromUtf8(url_text.readAll()));
+    QNetworkAccessManager network;
+    const auto cells = [&](qint64 to) {
+        return network.get(QNetworkRequest(page.resolved(
+            QUrl(QStringLiteral("api/cells?from=%1&to=%2").arg(now - 3600000).arg(to)))));
+    };
+    QNetworkReply *first = cells(now);
+    QSignalSpy answered(first, &QNetworkReply::finished);
+    QVERIFY(answered.wait(10000));
+    QCOMPARE(first->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+
+    // Then the server stops answering inside a write and a query, and the
+    // broker stops reading.
+    proxy.freeze(true);
+    reading.t_ms += 1000;
+    w.store_feed.thread()->put(reading);
+    QVERIFY(held.wait(10000));
+    held.clear();
+    cells(now + 1000);
+    QVERIFY(held.wait(10000));
+    ::kill(broker_pid, SIGSTOP);
+
+    QElapsedTimer quitting;
+    quitting.start();
+    fixture.reset();
+    QVERIFY2(quitting.elapsed() < 3000, qPrintable(QString::number(quitting.elapsed())));
 }
 
 QTEST_MAIN(tst_faults)

@@ -3,6 +3,7 @@
 // PostgreSQL server is away, and a broken SQLite file.
 #include "chart/historywindow.h"
 #include "decode/sentence.h"
+#include "freezeproxy.h"
 #include "history/database.h"
 #include "history/store.h"
 #include "pgserver.h"
@@ -99,71 +100,6 @@ QByteArray sentence(const QByteArray &body)
     for (const char c : body)
         sum ^= quint8(c);
     return '$' + body + '*' + QByteArray::number(sum, 16).rightJustified(2, '0').toUpper() + "\r\n";
-}
-
-// A TCP relay to the server that can freeze: it then neither forwards nor
-// answers, while the kernel still acknowledges what arrives, as a server
-// host that hangs does.
-class FreezeProxy : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit FreezeProxy(quint16 target)
-        : target(target)
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *in = server.nextPendingConnection()) {
-                auto *out = new QTcpSocket(in);
-                out->connectToHost(QHostAddress::LocalHost, this->target);
-                pairs.append(qMakePair(QPointer<QTcpSocket>(in), QPointer<QTcpSocket>(out)));
-                connect(in, &QTcpSocket::readyRead, this, [this, in, out] { relay(in, out); });
-                connect(out, &QTcpSocket::readyRead, this, [this, in, out] { relay(out, in); });
-                connect(out, &QTcpSocket::connected, this, [this, in, out] { relay(in, out); });
-                connect(in, &QTcpSocket::disconnected, out, &QTcpSocket::disconnectFromHost);
-                connect(out, &QTcpSocket::disconnected, in, &QTcpSocket::disconnectFromHost);
-            }
-        });
-    }
-    quint16 port() const { return server.serverPort(); }
-    void freeze(bool on)
-    {
-        frozen = on;
-        if (!on)
-            for (const auto &[in, out] : std::as_const(pairs)) {
-                relay(in, out);
-                relay(out, in);
-            }
-    }
-
-signals:
-    // Something arrived while frozen: the sender now waits for an answer.
-    void held();
-
-private:
-    void relay(QTcpSocket *from, QTcpSocket *to)
-    {
-        if (frozen) {
-            if (from->bytesAvailable() > 0)
-                emit held();
-            return;
-        }
-        if (to->state() == QAbstractSocket::ConnectedState)
-            to->write(from->readAll());
-    }
-
-    quint16 target;
-    bool frozen = false;
-    QTcpServer server;
-    QList<QPair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> pairs;
-};
-
-// The server's address with another port.
-QString via_port(const QString &address, int from, quint16 to)
-{
-    QString text = address;
-    return text.replace(QStringLiteral(":%1/").arg(from), QStringLiteral(":%1/").arg(to));
 }
 
 } // namespace

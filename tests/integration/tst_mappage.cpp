@@ -162,19 +162,6 @@ Reply get(QNetworkAccessManager &network, const QUrl &url)
     return answer;
 }
 
-// An opener in place of xdg-open that runs `body`.
-QString opener_script(const QTemporaryDir &dir, const QByteArray &body)
-{
-    const QString path = dir.filePath(QStringLiteral("opener.sh"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
-    file.write("#!/bin/sh\n" + body + "\n");
-    file.close();
-    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-    return path;
-}
-
 const QByteArray with_store = "data_input = none\nhistory = yes\nmap_tiles = none\n";
 
 } // namespace

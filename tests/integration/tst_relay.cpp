@@ -1,6 +1,7 @@
 // The relay as other programs see it: gpsd reading the relayed sentences,
 // plain TCP readers (one that does not read), datagram targets.
 #include "decode/sentence.h"
+#include "gpsdpeer.h"
 #include "relay/nmearelay.h"
 
 #include <QHostAddress>
@@ -120,55 +121,26 @@ void tst_relay::target_address()
 
 void tst_relay::gpsd_reads_the_position()
 {
-    const QString gpsd = QStandardPaths::findExecutable(QStringLiteral("gpsd"), {"/usr/sbin"});
-    const QString gpspipe = QStandardPaths::findExecutable(QStringLiteral("gpspipe"));
-    if (gpsd.isEmpty() || gpspipe.isEmpty())
-        QSKIP("gpsd or gpspipe is not installed");
+    if (!GpsdPeer::missing().isEmpty())
+        QSKIP(qPrintable(GpsdPeer::missing()));
 
     NmeaRelay relay(Endpoint{QStringLiteral("127.0.0.1"), 0}, {});
     const quint16 relay_port = started(relay);
     QVERIFY(relay_port != 0);
 
-    // gpsd takes a port number only: a free one, released for it.
-    quint16 gpsd_port = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        gpsd_port = probe.serverPort();
-    }
-    QProcess daemon;
-    daemon.setProcessChannelMode(QProcess::MergedChannels);
-    daemon.start(gpsd, {"-N", "-n", "-S", QString::number(gpsd_port),
-                        QStringLiteral("tcp://127.0.0.1:%1").arg(relay_port)});
-    QVERIFY(daemon.waitForStarted());
+    GpsdPeer gpsd;
+    QVERIFY(gpsd.start(relay_port));
     QSignalSpy readers(&relay, &NmeaRelay::connections_changed);
-    QVERIFY2(readers.wait(10000), qPrintable("gpsd did not connect: " + daemon.readAll()));
+    QVERIFY2(readers.wait(10000), qPrintable("gpsd did not connect: " + gpsd.output()));
 
     QTimer feed;
     int second = 0;
     connect(&feed, &QTimer::timeout, &relay, [&] { relay.post(fix_sentence(second++)); });
     feed.start(100);
 
-    QProcess pipe;
-    pipe.start(gpspipe, {"-w", "-n", "12", QStringLiteral("127.0.0.1:%1").arg(gpsd_port)});
-    QVERIFY(pipe.waitForStarted());
-    QJsonObject tpv;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            while (pipe.canReadLine()) {
-                const QJsonObject object = QJsonDocument::fromJson(pipe.readLine()).object();
-                if (object.value("class") == "TPV" && object.contains("lat"))
-                    tpv = object;
-            }
-            return !tpv.isEmpty();
-        }(),
-        15000);
+    const QJsonObject tpv = gpsd.wait_for_fix();
     QCOMPARE(tpv.value("lat").toDouble(), 48.1173);
     QVERIFY(qAbs(tpv.value("lon").toDouble() - 11.516666667) < 1e-6);
-    pipe.kill();
-    pipe.waitForFinished();
-    daemon.terminate();
-    daemon.waitForFinished();
 }
 
 void tst_relay::readers_and_a_stalled_one()

@@ -3,6 +3,7 @@
 // readings and alerts, and the keys that switch both on.
 #include "chart/historywindow.h"
 #include "decode/sentence.h"
+#include "gpsdpeer.h"
 #include "mqttbroker.h"
 #include "windowfixture.h"
 
@@ -34,12 +35,6 @@ void feed(vardel &w, const QByteArray &body)
 {
     QString msg = QString::fromLatin1(make_sentence(body));
     w.analyze_msg_new(msg);
-}
-
-quint16 free_tcp_port()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
 } // namespace
@@ -96,10 +91,8 @@ void tst_sharing::bad_keys_are_said()
 
 void tst_sharing::gpsd_reads_what_the_window_received()
 {
-    const QString gpsd = QStandardPaths::findExecutable(QStringLiteral("gpsd"), {"/usr/sbin"});
-    const QString gpspipe = QStandardPaths::findExecutable(QStringLiteral("gpspipe"));
-    if (gpsd.isEmpty() || gpspipe.isEmpty())
-        QSKIP("gpsd or gpspipe is not installed");
+    if (!GpsdPeer::missing().isEmpty())
+        QSKIP(qPrintable(GpsdPeer::missing()));
 
     WindowFixture f("data_input = udp\nudp_ip = 127.0.0.1\nudp_port = 0\ndevice_ip = "
                     "127.0.0.1\nrelay_tcp = 0\n");
@@ -111,13 +104,8 @@ void tst_sharing::gpsd_reads_what_the_window_received()
     const quint16 relay_port = w.relay_feed.relay->port();
     QVERIFY(w.label_status->toolTip().endsWith(QStringLiteral("Weitergabe: 0 Verbindungen")));
 
-    const quint16 gpsd_port = free_tcp_port();
-    QVERIFY(gpsd_port != 0);
-    QProcess daemon;
-    daemon.setProcessChannelMode(QProcess::MergedChannels);
-    daemon.start(gpsd, {"-N", "-n", "-S", QString::number(gpsd_port),
-                        QStringLiteral("tcp://127.0.0.1:%1").arg(relay_port)});
-    QVERIFY(daemon.waitForStarted());
+    GpsdPeer gpsd;
+    QVERIFY(gpsd.start(relay_port));
     QTRY_VERIFY_WITH_TIMEOUT(
         w.label_status->toolTip().endsWith(QStringLiteral("Weitergabe: 1 Verbindungen")), 10000);
     QTRY_VERIFY(debug_lines_containing(w, QStringLiteral("Weitergabe: Verbindung von")) == 1);
@@ -132,26 +120,10 @@ void tst_sharing::gpsd_reads_what_the_window_received()
     });
     send.start(100);
 
-    QProcess pipe;
-    pipe.start(gpspipe, {"-w", "-n", "12", QStringLiteral("127.0.0.1:%1").arg(gpsd_port)});
-    QVERIFY(pipe.waitForStarted());
-    QJsonObject tpv;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            while (pipe.canReadLine()) {
-                const QJsonObject object = QJsonDocument::fromJson(pipe.readLine()).object();
-                if (object.value("class") == "TPV" && object.contains("lat"))
-                    tpv = object;
-            }
-            return !tpv.isEmpty();
-        }(),
-        15000);
+    const QJsonObject tpv = gpsd.wait_for_fix();
     QCOMPARE(tpv.value("lat").toDouble(), 48.1173);
     QVERIFY(qAbs(tpv.value("lon").toDouble() - 11.516666667) < 1e-6);
-    pipe.kill();
-    pipe.waitForFinished();
-    daemon.terminate();
-    daemon.waitForFinished();
+    gpsd.stop();
     QTRY_VERIFY(w.label_status->toolTip().endsWith(QStringLiteral("Weitergabe: 0 Verbindungen")));
 }
 

@@ -4,8 +4,10 @@
 
 #include "app/messages.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 
 // Records every message box instead of showing it, for the life of the object.
 // Questions are recorded too and answered with `answer_yes`.
@@ -20,6 +22,10 @@ public:
 };
 
 QString test_data(const QString &relative); // tests/data/<relative>
+
+// An opener in place of xdg-open: the shell script "opener.sh" in `dir`
+// with this body ($1 is the address); empty when it cannot be written.
+QString opener_script(const QTemporaryDir &dir, const QByteArray &body);
 
 // Screen output that arises inside input handling (labels, bars, debug lines)
 // is shown once the event loop turns; this lets it turn once.

@@ -13,23 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-// An opener in place of xdg-open: a shell script with this body.
-QString opener_script(const QTemporaryDir &dir, const QByteArray &body)
-{
-    const QString path = dir.filePath(QStringLiteral("opener.sh"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
-    file.write("#!/bin/sh\n" + body + "\n");
-    file.close();
-    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-    return path;
-}
-
-} // namespace
-
 class tst_gps : public QObject
 {
     Q_OBJECT
