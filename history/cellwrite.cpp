@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -147,19 +148,22 @@ bool write_cells(QSqlDatabase &db, const QList<CellDelta> &cells, QSqlError *err
     if (cells.isEmpty())
         return true;
     // The cells are one per key (cell_deltas), so no statement adds to a
-    // row twice.
+    // row twice. SQLite has no round trips to save, and its driver binds
+    // long statements slowly: one row per statement there.
+    const int per_statement =
+        db.driver()->dbmsType() == QSqlDriver::PostgreSQL ? cells_per_statement : 1;
     QSqlQuery full(db);
     bool full_ready = false;
-    for (qsizetype from = 0; from < cells.size(); from += cells_per_statement) {
-        const int n = int(qMin<qsizetype>(cells_per_statement, cells.size() - from));
+    for (qsizetype from = 0; from < cells.size(); from += per_statement) {
+        const int n = int(qMin<qsizetype>(per_statement, cells.size() - from));
         QSqlQuery part(db);
-        QSqlQuery &query = n == cells_per_statement ? full : part;
-        if (!(n == cells_per_statement && full_ready)
+        QSqlQuery &query = n == per_statement ? full : part;
+        if (!(n == per_statement && full_ready)
             && !query.prepare(upsert_sql(cells_table, "day", n))) {
             *error = query.lastError();
             return false;
         }
-        full_ready = full_ready || n == cells_per_statement;
+        full_ready = full_ready || n == per_statement;
         for (int i = 0; i < n; ++i)
             bind_cell(query, cells[from + i], cells[from + i].key.day, i * cell_columns);
         if (!query.exec()) {
