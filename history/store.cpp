@@ -635,6 +635,15 @@ const Rollup rollups[] = {
      QT_TRANSLATE_NOOP("history::Store", "Verlauf: Stundenwerte: %1")},
 };
 
+// A roll-up's grouped SELECT; only the hour roll-up has the weighted mean
+// (an extra argument to arg() would be warned about on every roll-up).
+QString groups_sql(const char *groups, const QString &source, const QString &bucket)
+{
+    const QString form = QString::fromLatin1(groups);
+    return form.contains(QLatin1String("%3")) ? form.arg(source, bucket, weighted_mean_sql())
+                                              : form.arg(source, bucket);
+}
+
 constexpr int rollup_count = int(std::size(rollups));
 // After the roll-ups, one prune step per table, finest first.
 const char *const pruned_tables[] = {readings_table, minutes_table, hours_table};
@@ -741,8 +750,7 @@ bool Store::roll_up_step(int index, qint64 now_ms)
             .arg(QLatin1String(r.target), names.join(QStringLiteral(", ")),
                  position.arg(QStringLiteral("lat"), source, bucket),
                  position.arg(QStringLiteral("lon"), source, bucket),
-                 QString::fromLatin1(r.groups).arg(source, bucket, weighted_mean_sql()),
-                 updates.join(QStringLiteral(", ")));
+                 groups_sql(r.groups, source, bucket), updates.join(QStringLiteral(", ")));
     QSqlQuery q(QSqlDatabase::database(connection, false));
     q.prepare(sql);
     q.bindValue(0, router);
