@@ -1,5 +1,7 @@
 #include "history/cellwrite.h"
 
+#include "history/bulkwrite.h"
+
 #include <QDate>
 #include <QHash>
 #include <QSqlDriver>
@@ -14,17 +16,41 @@ namespace {
 // Julian day of 1970-01-01.
 constexpr qint64 epoch_julian = 2440588;
 
+// The columns of a cell row, in the order cell_values binds them.
+const QList<Column> &cell_columns()
+{
+    static const QList<QByteArray> bins = [] {
+        QList<QByteArray> names;
+        for (int i = 0; i < coverage::histogram_bins; ++i)
+            names << "h" + QByteArray::number(i);
+        return names;
+    }();
+    static const QList<Column> columns = [] {
+        QList<Column> list = {
+            {"router", ColumnType::text},     {"day", ColumnType::int32},
+            {"x", ColumnType::int32},         {"y", ColumnType::int32},
+            {"mode", ColumnType::text},       {"n", ColumnType::int64},
+            {"no_signal", ColumnType::int64}, {"rx_min", ColumnType::real},
+            {"rx_max", ColumnType::real},     {"rx_sum", ColumnType::real},
+        };
+        for (const QByteArray &bin : bins)
+            list.append({bin.constData(), ColumnType::int64});
+        list.append({"first_ms", ColumnType::int64});
+        list.append({"last_ms", ColumnType::int64});
+        return list;
+    }();
+    return columns;
+}
+
 // Adds to a cell: counts and histogram summed, extremes kept, NULL levels
 // (a cell with no signal only) giving way to numbers. `period` is the
-// table's day or month column; `rows` rows of values.
-QString upsert_sql(const char *table, const char *period, int rows = 1)
+// table's day or month column; the rows come from `source` (VALUES ... or
+// SELECT ...).
+QString upsert_sql(const char *table, const char *period, const QString &source)
 {
     const QString t = QLatin1String(table);
-    QStringList columns = {QStringLiteral("router"),    QLatin1String(period),
-                           QStringLiteral("x"),         QStringLiteral("y"),
-                           QStringLiteral("mode"),      QStringLiteral("n"),
-                           QStringLiteral("no_signal"), QStringLiteral("rx_min"),
-                           QStringLiteral("rx_max"),    QStringLiteral("rx_sum")};
+    QStringList columns = column_names(cell_columns());
+    columns[1] = QLatin1String(period);
     QStringList updates = {
         QStringLiteral("n = %1.n + excluded.n"),
         QStringLiteral("no_signal = %1.no_signal + excluded.no_signal"),
@@ -41,52 +67,45 @@ QString upsert_sql(const char *table, const char *period, int rows = 1)
     };
     for (QString &update : updates)
         update = update.arg(t);
-    for (int i = 0; i < coverage::histogram_bins; ++i) {
-        columns << QStringLiteral("h%1").arg(i);
+    for (int i = 0; i < coverage::histogram_bins; ++i)
         updates << QStringLiteral("h%1 = %2.h%1 + excluded.h%1").arg(i).arg(t);
-    }
-    columns << QStringLiteral("first_ms") << QStringLiteral("last_ms");
-    QStringList marks;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    const QString row = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    QStringList values;
-    for (int i = 0; i < rows; ++i)
-        values << row;
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT (router, %4, x, y, mode) "
+    return QStringLiteral("INSERT INTO %1 (%2) %3 ON CONFLICT (router, %4, x, y, mode) "
                           "DO UPDATE SET %5")
-        .arg(t, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
-             QLatin1String(period), updates.join(QStringLiteral(", ")));
+        .arg(t, columns.join(QStringLiteral(", ")), source, QLatin1String(period),
+             updates.join(QStringLiteral(", ")));
 }
 
-// Values per cell row.
-constexpr int cell_columns = 10 + coverage::histogram_bins + 2;
-// Cells per statement: within the parameter limits of both databases
-// (SQLite 32766, PostgreSQL 65535); one statement per cell would cost a
-// round trip each for a fleet's thousands of cells a second.
-constexpr int cells_per_statement = 500;
-
-// Binds a cell's values from position `first` on.
-void bind_cell(QSqlQuery &query, const CellDelta &c, qint64 period, int first)
+QString one_row_source()
 {
-    const QVariant no_level{QMetaType(QMetaType::Double)};
+    QStringList marks;
+    for (qsizetype i = 0; i < cell_columns().size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// A cell's values in the order of cell_columns().
+void cell_values(RowBinder &bind, const CellDelta &c)
+{
     const bool levels = c.summary.count > 0;
-    int i = first;
-    query.bindValue(i++, c.key.router);
-    query.bindValue(i++, period);
-    query.bindValue(i++, c.key.x);
-    query.bindValue(i++, c.key.y);
+    const auto level = [levels](double v) {
+        return levels ? std::optional<double>(v) : std::nullopt;
+    };
+    int i = 0;
+    bind.text(i++, c.key.router);
+    bind.integer(i++, c.key.day);
+    bind.integer(i++, c.key.x);
+    bind.integer(i++, c.key.y);
     // No mode is '' in the key, not NULL.
-    query.bindValue(i++, c.key.mode.isEmpty() ? QStringLiteral("") : c.key.mode);
-    query.bindValue(i++, c.summary.count);
-    query.bindValue(i++, c.no_signal);
-    query.bindValue(i++, levels ? QVariant(c.summary.min) : no_level);
-    query.bindValue(i++, levels ? QVariant(c.summary.max) : no_level);
-    query.bindValue(i++, levels ? QVariant(c.summary.sum) : no_level);
+    bind.text(i++, c.key.mode.isEmpty() ? QStringLiteral("") : c.key.mode);
+    bind.integer(i++, c.summary.count);
+    bind.integer(i++, c.no_signal);
+    bind.real(i++, level(c.summary.min));
+    bind.real(i++, level(c.summary.max));
+    bind.real(i++, level(c.summary.sum));
     for (const qint64 in_bin : c.summary.histogram)
-        query.bindValue(i++, in_bin);
-    query.bindValue(i++, c.first_ms);
-    query.bindValue(i++, c.last_ms);
+        bind.integer(i++, in_bin);
+    bind.integer(i++, c.first_ms);
+    bind.integer(i++, c.last_ms);
 }
 
 } // namespace
@@ -148,24 +167,26 @@ bool write_cells(QSqlDatabase &db, const QList<CellDelta> &cells, QSqlError *err
     if (cells.isEmpty())
         return true;
     // The cells are one per key (cell_deltas), so no statement adds to a
-    // row twice. SQLite has no round trips to save, and its driver binds
-    // long statements slowly: one row per statement there.
-    const int per_statement =
-        db.driver()->dbmsType() == QSqlDriver::PostgreSQL ? cells_per_statement : 1;
-    QSqlQuery full(db);
-    bool full_ready = false;
-    for (qsizetype from = 0; from < cells.size(); from += per_statement) {
-        const int n = int(qMin<qsizetype>(per_statement, cells.size() - from));
-        QSqlQuery part(db);
-        QSqlQuery &query = n == per_statement ? full : part;
-        if (!(n == per_statement && full_ready)
-            && !query.prepare(upsert_sql(cells_table, "day", n))) {
-            *error = query.lastError();
-            return false;
-        }
-        full_ready = full_ready || n == per_statement;
-        for (int i = 0; i < n; ++i)
-            bind_cell(query, cells[from + i], cells[from + i].key.day, i * cell_columns);
+    // row twice.
+    const RowFill fill = [&cells](RowBinder &bind, qsizetype row) {
+        cell_values(bind, cells[row]);
+    };
+    BulkWrite written =
+        write_rows_pg(db, upsert_sql(cells_table, "day", unnest_rows_sql(cell_columns())),
+                      cell_columns(), cells.size(), fill, error);
+    const QString sql = upsert_sql(cells_table, "day", one_row_source());
+    if (written == BulkWrite::unavailable)
+        written = write_rows_sqlite(db, sql, cells.size(), fill, error);
+    if (written != BulkWrite::unavailable)
+        return written == BulkWrite::written;
+    QSqlQuery query(db);
+    if (!query.prepare(sql)) {
+        *error = query.lastError();
+        return false;
+    }
+    for (const CellDelta &cell : cells) {
+        QueryBinder binder(query, 0);
+        cell_values(binder, cell);
         if (!query.exec()) {
             *error = query.lastError();
             return false;

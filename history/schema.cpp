@@ -1,5 +1,7 @@
 #include "history/schema.h"
 
+#include "history/bulkwrite.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -10,11 +12,6 @@
 namespace history {
 
 namespace {
-
-template <typename T> QVariant value_or_null(const std::optional<T> &value, QMetaType::Type type)
-{
-    return value ? QVariant::fromValue(*value) : QVariant(QMetaType(type));
-}
 
 template <typename T> std::optional<T> optional_of(const QVariant &v)
 {
@@ -164,51 +161,34 @@ QStringList cells_statements(Dialect dialect)
     };
 }
 
-QString upsert_sql(Dialect, const char *table, const QList<Column> &columns, int rows)
+QString upsert_sql_from(const char *table, const QList<Column> &columns, const QString &source)
 {
     // SQLite (3.24 on) and PostgreSQL share this form of upsert.
     const QStringList names = column_names(columns);
-    QStringList marks, updates;
-    for (int i = 0; i < names.size(); ++i) {
+    QStringList updates;
+    for (int i = 2; i < names.size(); ++i)
+        updates << QStringLiteral("%1 = excluded.%1").arg(names[i]);
+    return QStringLiteral("INSERT INTO %1 (%2) %3 ON CONFLICT (router, t_ms) DO UPDATE SET %4")
+        .arg(QLatin1String(table), names.join(QStringLiteral(", ")), source,
+             updates.join(QStringLiteral(", ")));
+}
+
+QString upsert_sql(Dialect, const char *table, const QList<Column> &columns, int rows)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-        if (i >= 2)
-            updates << QStringLiteral("%1 = excluded.%1").arg(names[i]);
-    }
     const QString row = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     QStringList values;
     for (int i = 0; i < rows; ++i)
         values << row;
-    return QStringLiteral(
-               "INSERT INTO %1 (%2) VALUES %3 ON CONFLICT (router, t_ms) DO UPDATE SET %4")
-        .arg(QLatin1String(table), names.join(QStringLiteral(", ")),
-             values.join(QStringLiteral(", ")), updates.join(QStringLiteral(", ")));
+    return upsert_sql_from(table, columns,
+                           QStringLiteral("VALUES ") + values.join(QStringLiteral(", ")));
 }
-
-namespace {
-
-struct QueryBinder
-{
-    QSqlQuery &query;
-    int first;
-    void real(int i, std::optional<double> v)
-    {
-        query.bindValue(first + i, value_or_null(v, QMetaType::Double));
-    }
-    void integer(int i, std::optional<qint64> v)
-    {
-        query.bindValue(first + i, value_or_null(v, QMetaType::LongLong));
-    }
-    void text(int i, const std::optional<QString> &v)
-    {
-        query.bindValue(first + i, v ? QVariant(*v) : QVariant(QMetaType(QMetaType::QString)));
-    }
-};
-
-} // namespace
 
 void bind_reading(QSqlQuery &query, const Reading &r, int first)
 {
-    QueryBinder binder{query, first};
+    QueryBinder binder(query, first);
     bind_reading_values(binder, r);
 }
 

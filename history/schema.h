@@ -167,6 +167,8 @@ QString weighted_mean_sql();
 // key (router, t_ms); placeholders are positional, in column order, row
 // after row.
 QString upsert_sql(Dialect dialect, const char *table, const QList<Column> &columns, int rows = 1);
+// The same upsert of the rows that `source` gives (VALUES ... or SELECT ...).
+QString upsert_sql_from(const char *table, const QList<Column> &columns, const QString &source);
 
 } // namespace history
 

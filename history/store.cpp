@@ -1,11 +1,11 @@
 #include "history/store.h"
 
+#include "history/bulkwrite.h"
 #include "history/cellwrite.h"
 #include "history/chartquery.h"
 #include "history/deadline.h"
 #include "history/migration.h"
 #include "history/partitions.h"
-#include "history/sqlitewrite.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -285,51 +285,6 @@ void Store::schedule(void (Store::*step)())
     QMetaObject::invokeMethod(this, step, Qt::QueuedConnection);
 }
 
-namespace {
-
-// Readings per statement: PostgreSQL takes at most 65535 parameters.
-constexpr int rows_per_statement = 2000;
-
-bool write_readings_pg(QSqlDatabase &db, const QList<Reading> &readings, QSqlError *error)
-{
-    // One statement may not touch a row twice: of readings with the same
-    // key the last one counts, as it would row by row.
-    QHash<QPair<QString, qint64>, qsizetype> last;
-    last.reserve(readings.size());
-    for (qsizetype i = 0; i < readings.size(); ++i)
-        last.insert({readings[i].router, readings[i].t_ms}, i);
-    QList<const Reading *> rows;
-    rows.reserve(last.size());
-    for (qsizetype i = 0; i < readings.size(); ++i)
-        if (last.value({readings[i].router, readings[i].t_ms}) == i)
-            rows << &readings[i];
-    const int columns = int(reading_columns().size());
-    QSqlQuery full(db);
-    bool full_ready = false;
-    for (qsizetype from = 0; from < rows.size(); from += rows_per_statement) {
-        const int n = int(qMin<qsizetype>(rows_per_statement, rows.size() - from));
-        QSqlQuery part(db);
-        QSqlQuery &query = n == rows_per_statement ? full : part;
-        const bool ready = n == rows_per_statement && full_ready;
-        if (!ready
-            && !query.prepare(
-                upsert_sql(Dialect::postgres, readings_table, reading_columns(), n))) {
-            *error = query.lastError();
-            return false;
-        }
-        full_ready = full_ready || n == rows_per_statement;
-        for (int i = 0; i < n; ++i)
-            bind_reading(query, *rows[from + i], i * columns);
-        if (!query.exec()) {
-            *error = query.lastError();
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 bool Store::write_batch(QSqlDatabase &db, Dialect dialect, const QList<Reading> &readings,
                         const QList<Event> &events, bool cells, QSqlError *error)
 {
@@ -341,36 +296,13 @@ bool Store::write_batch(QSqlDatabase &db, Dialect dialect, const QList<Reading> 
     };
     if (!db.transaction())
         return fail(db.lastError());
-    if (!readings.isEmpty()) {
-        const QString sql = upsert_sql(dialect, readings_table, reading_columns());
-        QSqlError fast_error;
-        // A statement of many rows on PostgreSQL (a round trip per row would
-        // hold a fleet of thousands of routers back), SQLite's own interface
-        // on SQLite.
-        const SqliteWrite fast =
-            dialect == Dialect::postgres
-                ? (write_readings_pg(db, readings, &fast_error) ? SqliteWrite::written
-                                                                : SqliteWrite::failed)
-                : write_readings_sqlite(db, sql, readings, &fast_error);
-        if (fast == SqliteWrite::failed)
-            return fail(fast_error);
-        if (fast == SqliteWrite::unavailable) {
-            QSqlQuery query(db);
-            if (!query.prepare(sql))
-                return fail(query.lastError());
-            for (const Reading &r : readings) {
-                bind_reading(query, r);
-                if (!query.exec())
-                    return fail(query.lastError());
-            }
-        }
-    }
-    if (!readings.isEmpty()) {
-        if (cells && limits.cells) {
-            QSqlError cell_error;
-            if (!write_cells(db, cell_deltas(readings, limits.map_max_hdop), &cell_error))
-                return fail(cell_error);
-        }
+    QSqlError readings_error;
+    if (!write_readings(db, dialect, readings, &readings_error))
+        return fail(readings_error);
+    if (!readings.isEmpty() && cells && limits.cells) {
+        QSqlError cell_error;
+        if (!write_cells(db, cell_deltas(readings, limits.map_max_hdop), &cell_error))
+            return fail(cell_error);
     }
     if (!events.isEmpty()) {
         QSqlQuery query(db);

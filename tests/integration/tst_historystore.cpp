@@ -4,6 +4,7 @@
 #include "chart/historywindow.h"
 #include "decode/sentence.h"
 #include "freezeproxy.h"
+#include "history/bulkwrite.h"
 #include "history/database.h"
 #include "history/store.h"
 #include "pgserver.h"
@@ -93,6 +94,32 @@ Reading reading_at(qint64 t_ms, double rx)
     return r;
 }
 
+// Every value a reading stores, as text in column order.
+class Describer final : public history::RowBinder
+{
+public:
+    QStringList values;
+    void real(int, std::optional<double> v) override
+    {
+        values << (v ? QString::number(*v, 'g', 17) : QStringLiteral("NULL"));
+    }
+    void integer(int, std::optional<qint64> v) override
+    {
+        values << (v ? QString::number(*v) : QStringLiteral("NULL"));
+    }
+    void text(int, const std::optional<QString> &v) override
+    {
+        values << (v ? QLatin1Char('[') + *v + QLatin1Char(']') : QStringLiteral("NULL"));
+    }
+};
+
+QString describe(const Reading &r)
+{
+    Describer d;
+    history::bind_reading_values(d, r);
+    return d.values.join(QLatin1Char(' '));
+}
+
 // A sentence with its checksum, as the router sends it.
 QByteArray sentence(const QByteArray &body)
 {
@@ -116,6 +143,8 @@ private slots:
     void window_reports_unreachable_database();
     void retention();
     void broken_file_set_aside();
+    void values_as_written_data();
+    void values_as_written();
     void postgres_spool();
     void postgres_silent_server();
     void postgres_lock_held();
@@ -456,6 +485,109 @@ void tst_historystore::broken_file_set_aside()
     QCOMPARE(kept.readAll(), garbage);
     Reader db(address.file);
     QCOMPARE(db.count("readings"), 3);
+}
+
+void tst_historystore::values_as_written_data()
+{
+    QTest::addColumn<bool>("postgres");
+    QTest::newRow("sqlite") << false;
+    QTest::newRow("postgres") << true;
+}
+
+// Texts that quoting could break, numbers at their full precision, and two
+// readings of the same second in one batch (the later one counts) come
+// back as they were written, on either database.
+void tst_historystore::values_as_written()
+{
+    QFETCH(bool, postgres);
+    ScratchDir dir;
+    PgServer server;
+    QString address = dir.file("history.sqlite");
+    if (postgres) {
+        if (!PgServer::missing().isEmpty())
+            QSKIP(qPrintable(PgServer::missing()));
+        QVERIFY2(server.init_and_start(QStringLiteral("geheim")), qPrintable(server.error()));
+        address = server.address();
+    }
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000;
+    QList<Reading> readings;
+    const QStringList texts = {
+        QStringLiteral("a\"b\\c,{d}"),
+        QStringLiteral("NULL"),
+        QStringLiteral(" x y "),
+        QStringLiteral("Straße ü €"),
+        QStringLiteral("'; DROP TABLE readings; --"),
+    };
+    for (int i = 0; i < texts.size(); ++i) {
+        Reading r = reading_at(t0 + i * 1000, -60.123456789012345 - i);
+        r.router = texts[i];
+        r.mode = texts[(i + 1) % texts.size()];
+        r.state = i == 0 ? QString() : texts[(i + 2) % texts.size()];
+        r.temperature = i == 1 ? std::nullopt : std::optional<double>(1e-300 * i);
+        r.voltage = 12.000000000000002;
+        r.up_bytes = std::numeric_limits<qint64>::max() - i;
+        r.down_bytes = i == 2 ? std::nullopt : std::optional<qint64>(-i);
+        r.lat = -47.123456789012345;
+        r.lon = 179.99999999999997;
+        r.satellites = i;
+        r.fix_quality = i == 3 ? std::nullopt : std::optional<int>(2);
+        r.hdop = 0.7;
+        r.altitude = -12.5;
+        readings << r;
+    }
+    Reading earlier = readings[2];
+    earlier.rx_level = -1;
+    readings.insert(2, earlier);
+
+    {
+        history::Store store(*history::parse_db_address(address), QStringLiteral("wagen"), 7,
+                             dir.file("spool.sqlite"));
+        QSignalSpy written(&store, &history::Store::written);
+        store.start();
+        for (const Reading &r : std::as_const(readings))
+            store.put(r);
+        store.flush();
+        QCOMPARE(written.size(), 1);
+        store.finish();
+    }
+    readings.removeAt(2);
+
+    Reader db(address);
+    QVERIFY2(db.error.isEmpty(), qPrintable(db.error));
+    QStringList stored;
+    for (const QVariantList &row :
+         db.rows(QStringLiteral("SELECT %1 FROM readings ORDER BY t_ms")
+                     .arg(history::column_names(history::reading_columns())
+                              .join(QStringLiteral(", "))))) {
+        Reading r;
+        r.router = row[0].toString();
+        r.t_ms = row[1].toLongLong();
+        const auto real = [&row](int i) {
+            return row[i].isNull() ? std::nullopt : std::optional<double>(row[i].toDouble());
+        };
+        const auto integer = [&row](int i) {
+            return row[i].isNull() ? std::nullopt : std::optional<qint64>(row[i].toLongLong());
+        };
+        r.rx_level = real(2);
+        r.mode = row[3].toString();
+        r.state = row[4].toString();
+        r.temperature = real(5);
+        r.voltage = real(6);
+        r.up_bytes = integer(7);
+        r.down_bytes = integer(8);
+        r.lat = real(9);
+        r.lon = real(10);
+        r.satellites = integer(11);
+        r.channel = row[12].toString();
+        r.fix_quality = integer(13);
+        r.hdop = real(14);
+        r.altitude = real(15);
+        stored << describe(r);
+    }
+    QStringList expected;
+    for (const Reading &r : std::as_const(readings))
+        expected << describe(r);
+    QCOMPARE(stored, expected);
 }
 
 // Readings while the server is away wait in the spool and arrive in order;

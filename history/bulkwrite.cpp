@@ -1,0 +1,273 @@
+#include "history/bulkwrite.h"
+
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <charconv>
+#include <cmath>
+
+#include <sqlite3.h>
+
+namespace history {
+
+void QueryBinder::real(int column, std::optional<double> v)
+{
+    query.bindValue(first + column, v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double)));
+}
+
+void QueryBinder::integer(int column, std::optional<qint64> v)
+{
+    query.bindValue(first + column, v ? QVariant(*v) : QVariant(QMetaType(QMetaType::LongLong)));
+}
+
+void QueryBinder::text(int column, const std::optional<QString> &v)
+{
+    query.bindValue(first + column, v ? QVariant(*v) : QVariant(QMetaType(QMetaType::QString)));
+}
+
+namespace {
+
+class StatementBinder final : public RowBinder
+{
+public:
+    explicit StatementBinder(sqlite3_stmt *statement)
+        : statement(statement)
+    {}
+    int result = SQLITE_OK;
+
+    void real(int i, std::optional<double> v) override
+    {
+        keep(v ? sqlite3_bind_double(statement, i + 1, *v) : sqlite3_bind_null(statement, i + 1));
+    }
+    void integer(int i, std::optional<qint64> v) override
+    {
+        keep(v ? sqlite3_bind_int64(statement, i + 1, *v) : sqlite3_bind_null(statement, i + 1));
+    }
+    void text(int i, const std::optional<QString> &v) override
+    {
+        // As the Qt driver binds text: UTF-16, copied by SQLite.
+        keep(v ? sqlite3_bind_text16(statement, i + 1, v->utf16(), int(v->size() * 2),
+                                     SQLITE_TRANSIENT)
+               : sqlite3_bind_null(statement, i + 1));
+    }
+
+private:
+    void keep(int rc)
+    {
+        if (result == SQLITE_OK)
+            result = rc;
+    }
+    sqlite3_stmt *statement;
+};
+
+// In the form the Qt driver reports them.
+QSqlError error_of(sqlite3 *handle, const char *what, QSqlError::ErrorType type, int rc)
+{
+    return QSqlError(QString::fromLatin1(what), QString::fromUtf8(sqlite3_errmsg(handle)), type,
+                     QString::number(rc));
+}
+
+QString array_type(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::text:
+        return QStringLiteral("TEXT[]");
+    case ColumnType::real:
+        return QStringLiteral("DOUBLE PRECISION[]");
+    case ColumnType::int64:
+        return QStringLiteral("BIGINT[]");
+    case ColumnType::int32:
+        return QStringLiteral("INTEGER[]");
+    }
+    return QStringLiteral("TEXT[]");
+}
+
+// Rows per statement: bounds the size of one statement's text (about 100
+// bytes a row) for a long spool handed over at once.
+constexpr qsizetype rows_per_statement = 20000;
+
+} // namespace
+
+BulkWrite write_rows_sqlite(const QSqlDatabase &db, const QString &sql, qsizetype rows,
+                            const RowFill &fill, QSqlError *error)
+{
+    const QVariant handle_value = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle_value.isValid() || qstrcmp(handle_value.typeName(), "sqlite3*") != 0)
+        return BulkWrite::unavailable;
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(handle_value.constData());
+    if (!handle)
+        return BulkWrite::unavailable;
+
+    // Prepared per batch, never kept: a statement left open would stop the
+    // driver from closing the file.
+    sqlite3_stmt *statement = nullptr;
+    int rc = sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size() * 2), &statement, nullptr);
+    if (rc != SQLITE_OK) {
+        *error = error_of(handle, "Unable to execute statement", QSqlError::StatementError, rc);
+        sqlite3_finalize(statement);
+        return BulkWrite::failed;
+    }
+    for (qsizetype row = 0; row < rows; ++row) {
+        StatementBinder binder(statement);
+        fill(binder, row);
+        rc = binder.result == SQLITE_OK ? sqlite3_step(statement) : binder.result;
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            *error = error_of(handle, "Unable to fetch row", QSqlError::ConnectionError, rc);
+            sqlite3_finalize(statement);
+            return BulkWrite::failed;
+        }
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    return BulkWrite::written;
+}
+
+PgArrays::PgArrays(qsizetype columns)
+    : arrays(columns, QByteArray("{"))
+{}
+
+void PgArrays::separate(int column)
+{
+    QByteArray &array = arrays[column];
+    if (array.size() > 1)
+        array += ',';
+}
+
+void PgArrays::real(int column, std::optional<double> v)
+{
+    separate(column);
+    QByteArray &array = arrays[column];
+    if (!v) {
+        array += "NULL";
+    } else if (std::isnan(*v)) {
+        array += "NaN";
+    } else if (std::isinf(*v)) {
+        array += *v > 0 ? "Infinity" : "-Infinity";
+    } else {
+        // The shortest form that reads back as the same double.
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, *v).ptr;
+        array.append(digits, end - digits);
+    }
+}
+
+void PgArrays::integer(int column, std::optional<qint64> v)
+{
+    separate(column);
+    QByteArray &array = arrays[column];
+    if (!v) {
+        array += "NULL";
+        return;
+    }
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, *v).ptr;
+    array.append(digits, end - digits);
+}
+
+void PgArrays::text(int column, const std::optional<QString> &v)
+{
+    separate(column);
+    QByteArray &array = arrays[column];
+    if (!v) {
+        array += "NULL";
+        return;
+    }
+    // Quoted always: an unquoted NULL, empty or spaced element means
+    // something else.
+    array += '"';
+    for (const char c : v->toUtf8()) {
+        if (c == '"' || c == '\\')
+            array += '\\';
+        array += c;
+    }
+    array += '"';
+}
+
+QString PgArrays::literal(int column) const
+{
+    return QString::fromUtf8(arrays[column]) + QLatin1Char('}');
+}
+
+BulkWrite write_rows_pg(QSqlDatabase &db, const QString &sql, const QList<Column> &columns,
+                        qsizetype rows, const RowFill &fill, QSqlError *error)
+{
+    if (!db.driver() || db.driver()->dbmsType() != QSqlDriver::PostgreSQL)
+        return BulkWrite::unavailable;
+    QSqlQuery query(db);
+    if (!query.prepare(sql)) {
+        *error = query.lastError();
+        return BulkWrite::failed;
+    }
+    for (qsizetype from = 0; from < rows; from += rows_per_statement) {
+        PgArrays arrays(columns.size());
+        for (qsizetype row = from; row < qMin(rows, from + rows_per_statement); ++row)
+            fill(arrays, row);
+        for (int c = 0; c < columns.size(); ++c)
+            query.bindValue(c, arrays.literal(c));
+        if (!query.exec()) {
+            *error = query.lastError();
+            return BulkWrite::failed;
+        }
+    }
+    return BulkWrite::written;
+}
+
+QString unnest_rows_sql(const QList<Column> &columns)
+{
+    QStringList arrays;
+    for (const Column &c : columns)
+        arrays << QStringLiteral("CAST(? AS %1)").arg(array_type(c.type));
+    return QStringLiteral("SELECT * FROM unnest(%1)").arg(arrays.join(QStringLiteral(", ")));
+}
+
+bool write_readings(QSqlDatabase &db, Dialect dialect, const QList<Reading> &readings,
+                    QSqlError *error)
+{
+    if (readings.isEmpty())
+        return true;
+    if (dialect == Dialect::postgres) {
+        // One statement may not touch a row twice: of readings with the
+        // same key the last one counts.
+        QHash<QPair<QString, qint64>, qsizetype> last;
+        last.reserve(readings.size());
+        for (qsizetype i = 0; i < readings.size(); ++i)
+            last.insert({readings[i].router, readings[i].t_ms}, i);
+        QList<const Reading *> rows;
+        rows.reserve(last.size());
+        for (qsizetype i = 0; i < readings.size(); ++i)
+            if (last.value({readings[i].router, readings[i].t_ms}) == i)
+                rows << &readings[i];
+        const BulkWrite written = write_rows_pg(
+            db,
+            upsert_sql_from(readings_table, reading_columns(), unnest_rows_sql(reading_columns())),
+            reading_columns(), rows.size(),
+            [&rows](RowBinder &bind, qsizetype row) { bind_reading_values(bind, *rows[row]); },
+            error);
+        if (written != BulkWrite::unavailable)
+            return written == BulkWrite::written;
+    }
+    const QString sql = upsert_sql(dialect, readings_table, reading_columns());
+    const BulkWrite written = write_rows_sqlite(
+        db, sql, readings.size(),
+        [&readings](RowBinder &bind, qsizetype row) { bind_reading_values(bind, readings[row]); },
+        error);
+    if (written != BulkWrite::unavailable)
+        return written == BulkWrite::written;
+    QSqlQuery query(db);
+    if (!query.prepare(sql)) {
+        *error = query.lastError();
+        return false;
+    }
+    for (const Reading &r : readings) {
+        bind_reading(query, r);
+        if (!query.exec()) {
+            *error = query.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace history

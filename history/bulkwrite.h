@@ -1,0 +1,101 @@
+// Many rows into the database at once by each database's fastest road. The
+// generic driver converts and names every bound value on each row, which
+// costs more than SQLite's insert itself; PostgreSQL plans a statement of
+// thousands of placeholders longer than it takes to write its rows. The
+// desktop's spool drain and a fleet's second of readings are thousands of
+// rows.
+#pragma once
+
+#include "history/schema.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QSqlQuery;
+
+namespace history {
+
+// Where the values of a row go, column by column (0 is the first column):
+// what every way of writing shares, so that which value goes to which
+// column is said once per table (bind_reading_values, cell_values).
+class RowBinder
+{
+public:
+    virtual void real(int column, std::optional<double> v) = 0;
+    virtual void integer(int column, std::optional<qint64> v) = 0;
+    virtual void text(int column, const std::optional<QString> &v) = 0;
+
+protected:
+    ~RowBinder() = default;
+};
+
+// The positions `first` on of a prepared query.
+class QueryBinder final : public RowBinder
+{
+public:
+    QueryBinder(QSqlQuery &query, int first)
+        : query(query)
+        , first(first)
+    {}
+    void real(int column, std::optional<double> v) override;
+    void integer(int column, std::optional<qint64> v) override;
+    void text(int column, const std::optional<QString> &v) override;
+
+private:
+    QSqlQuery &query;
+    int first;
+};
+
+// Binds row number `row` of a batch.
+using RowFill = std::function<void(RowBinder &, qsizetype row)>;
+
+enum class BulkWrite {
+    written,
+    failed,     // *error says why; the caller rolls back
+    unavailable // not a connection this road serves: bind through QSqlQuery
+};
+
+// SQLite through its own interface on the Qt driver's handle: `sql` (a
+// placeholder per column) run once per row inside the caller's transaction.
+// Failures in the Qt driver's form, so that the store tells broken, busy
+// and full files apart the same way on every road.
+BulkWrite write_rows_sqlite(const QSqlDatabase &db, const QString &sql, qsizetype rows,
+                            const RowFill &fill, QSqlError *error);
+
+// PostgreSQL: every row in one statement with one array per column, which
+// `sql` reads as unnest_rows_sql(columns). No two rows may have the same key.
+BulkWrite write_rows_pg(QSqlDatabase &db, const QString &sql, const QList<Column> &columns,
+                        qsizetype rows, const RowFill &fill, QSqlError *error);
+
+// The rows of write_rows_pg as the source of an INSERT:
+// SELECT * FROM unnest(CAST(? AS TEXT[]), CAST(? AS BIGINT[]), ...).
+QString unnest_rows_sql(const QList<Column> &columns);
+
+// The elements of PostgreSQL array literals, one array per column; public
+// for the tests of its quoting.
+class PgArrays final : public RowBinder
+{
+public:
+    explicit PgArrays(qsizetype columns);
+    void real(int column, std::optional<double> v) override;
+    void integer(int column, std::optional<qint64> v) override;
+    void text(int column, const std::optional<QString> &v) override;
+    // The literal of a column, e.g. {1,NULL,"a \"b\""}.
+    QString literal(int column) const;
+
+private:
+    void separate(int column);
+    QList<QByteArray> arrays;
+};
+
+// Readings inside the caller's transaction, each replacing a stored one with
+// the same key; of readings with the same key the last one counts.
+bool write_readings(QSqlDatabase &db, Dialect dialect, const QList<Reading> &readings,
+                    QSqlError *error);
+
+} // namespace history
