@@ -133,6 +133,7 @@ QList<CellDelta> cell_deltas(const QList<Reading> &readings, double max_hdop)
 {
     QList<CellDelta> cells;
     QHash<CellKey, qsizetype> index;
+    qsizetype last = -1;
     for (const Reading &r : readings) {
         if (!r.lat || !r.lon || !valid_position(*r.lat, *r.lon))
             continue;
@@ -146,12 +147,17 @@ QList<CellDelta> cell_deltas(const QList<Reading> &readings, double max_hdop)
         if (!tile)
             continue;
         const CellKey key{r.router, cell_day_of(r.t_ms), tile->x, tile->y, r.mode};
-        auto found = index.constFind(key);
-        if (found == index.constEnd()) {
-            found = index.insert(key, cells.size());
-            cells.append({key, {}, 0, r.t_ms, r.t_ms});
+        // A moving router stays in a cell for a dozen readings or more:
+        // the last cell is checked before the hash.
+        if (last < 0 || !(cells[last].key == key)) {
+            auto found = index.constFind(key);
+            if (found == index.constEnd()) {
+                found = index.insert(key, cells.size());
+                cells.append({key, {}, 0, r.t_ms, r.t_ms});
+            }
+            last = *found;
         }
-        CellDelta &cell = cells[*found];
+        CellDelta &cell = cells[last];
         if (silent)
             ++cell.no_signal;
         else
