@@ -3,6 +3,7 @@
 #include "collector/statuswriter.h"
 #include "history/cellquery.h"
 #include "history/deadline.h"
+#include "history/export.h"
 #include "history/schema.h"
 
 #include <QAbstractHttpServer>
@@ -20,6 +21,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QVariant>
+
+#include <charconv>
+#include <cmath>
 
 namespace fleet {
 
@@ -188,35 +192,75 @@ bool page_request_of(const QUrlQuery &query, qint64 now_ms, PageRequest *out, QS
     return true;
 }
 
-QJsonObject router_json(const StatusRow &row, qint64 now_ms, qint64 stale_after_ms,
-                        const BandLimits &limits)
+QByteArray router_json(const StatusRow &row, qint64 now_ms, qint64 stale_after_ms,
+                       const BandLimits &limits)
 {
+    // Written as text: at thousands of routers a second, building JSON
+    // objects cost the answer's thread more than the query.
     const RouterStatus &s = row.status;
     const bool stale = s.stale
                        || (stale_after_ms > 0
                            && (s.last_seen_ms < 0 || now_ms - s.last_seen_ms >= stale_after_ms));
-    QJsonObject json{
-        {QStringLiteral("name"), s.name},
-        {QStringLiteral("address"), s.address},
-        {QStringLiteral("last_seen"), s.last_seen_ms},
-        {QStringLiteral("stale"), stale},
-        {QStringLiteral("mode"), s.mode},
-        {QStringLiteral("state"), s.state},
-        {QStringLiteral("alerts"), QJsonArray::fromStringList(s.alerts)},
-        {QStringLiteral("updated"), row.updated_ms},
+    QByteArray out;
+    out.reserve(320);
+    const auto key = [&out](const char *name) {
+        out += out.isEmpty() ? "{\"" : ",\"";
+        out += name;
+        out += "\":";
     };
-    auto optional = [&json](const char *key, const auto &value) {
-        json.insert(QLatin1String(key), value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null));
+    const auto number = [&out](double v) {
+        char digits[32];
+        if (std::isfinite(v))
+            out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
+        else
+            out += "null";
     };
+    const auto integer = [&out](qint64 v) {
+        char digits[24];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
+    };
+    const auto optional = [&](const char *name, const auto &v) {
+        key(name);
+        if (v)
+            number(double(*v));
+        else
+            out += "null";
+    };
+    key("name");
+    out += history::json_string(s.name);
+    key("address");
+    out += history::json_string(s.address);
+    key("last_seen");
+    integer(s.last_seen_ms);
+    key("stale");
+    out += stale ? "true" : "false";
+    key("mode");
+    out += history::json_string(s.mode);
+    key("state");
+    out += history::json_string(s.state);
+    key("alerts");
+    out += '[';
+    for (qsizetype i = 0; i < s.alerts.size(); ++i)
+        out += (i ? "," : "") + history::json_string(s.alerts[i]);
+    out += ']';
+    key("updated");
+    integer(row.updated_ms);
     optional("rx", s.rx_level);
     optional("lat", s.lat);
     optional("lon", s.lon);
     optional("hdop", s.hdop);
-    optional("satellites", s.satellites);
-    json.insert(QStringLiteral("band"), s.rx_level ? signal_band(*s.rx_level, limits) : 0);
-    json.insert(QStringLiteral("c"),
-                mappage::colour_name(stale ? stale_rgb : mappage::level_rgb(s.rx_level, limits)));
-    return json;
+    key("satellites");
+    if (s.satellites)
+        integer(*s.satellites);
+    else
+        out += "null";
+    key("band");
+    integer(s.rx_level ? signal_band(*s.rx_level, limits) : 0);
+    key("c");
+    out += history::json_string(
+        mappage::colour_name(stale ? stale_rgb : mappage::level_rgb(s.rx_level, limits)));
+    out += '}';
+    return out;
 }
 
 void RoutersBoard::set(const QByteArray &answer)
@@ -330,7 +374,7 @@ Answer FleetHttp::routers(qint64 now_ms)
     QString error;
     if (!ensure_open(&error))
         return error_answer(503, error);
-    QJsonArray list;
+    QByteArray list;
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::database(connection, false);
@@ -362,7 +406,8 @@ Answer FleetHttp::routers(qint64 now_ms)
                 s.satellites = q.value(10).toInt();
             s.alerts = q.value(11).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
             row.updated_ms = q.value(12).toLongLong();
-            list.append(router_json(row, now_ms, settings.stale_after_ms, settings.limits));
+            list += (list.isEmpty() ? "" : ",")
+                    + router_json(row, now_ms, settings.stale_after_ms, settings.limits);
         }
         if (!ok)
             error = guard.expired() ? QStringLiteral("no answer within %1 ms").arg(query_ms)
@@ -378,9 +423,7 @@ Answer FleetHttp::routers(qint64 now_ms)
     }
     if (!ok)
         return error_answer(503, error);
-    routers_cached = QJsonDocument(QJsonObject{{QStringLiteral("now"), now_ms},
-                                               {QStringLiteral("routers"), list}})
-                         .toJson(QJsonDocument::Compact);
+    routers_cached = "{\"now\":" + QByteArray::number(now_ms) + ",\"routers\":[" + list + "]}";
     routers_age.start();
     return {200, "application/json", routers_cached, {}};
 }

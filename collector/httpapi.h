@@ -70,8 +70,9 @@ struct StatusRow
     RouterStatus status;
     qint64 updated_ms = 0;
 };
-QJsonObject router_json(const StatusRow &row, qint64 now_ms, qint64 stale_after_ms,
-                        const BandLimits &limits);
+// One router as a JSON object.
+QByteArray router_json(const StatusRow &row, qint64 now_ms, qint64 stale_after_ms,
+                       const BandLimits &limits);
 
 // The latest /api/routers answer, built once a second on a thread of its
 // own, so that a request for it never waits for the query over thousands

@@ -238,7 +238,8 @@ QByteArray xml_text(const QString &text)
     return out;
 }
 
-// A JSON string with its quotes.
+} // namespace
+
 QByteArray json_string(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -261,8 +262,6 @@ QByteArray json_string(const QString &text)
     out.append('"');
     return out;
 }
-
-} // namespace
 
 std::unique_ptr<QFileDevice> open_export_file(const QString &path, QString *error)
 {

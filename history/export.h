@@ -56,6 +56,9 @@ struct ExportOutcome
 // tab, carriage return), quoted where a reader needs it.
 QByteArray csv_field(const QString &text);
 
+// A JSON string with its quotes: ", \ and control characters escaped.
+QByteArray json_string(const QString &text);
+
 // The GPX <fix> of a GGA fix quality: "none", "2d" or "3d" (a plain fix,
 // 3d when it has an altitude), "dgps", "pps"; nullptr to leave <fix> out
 // when the quality is missing or names no satellite fix (estimated, manual,

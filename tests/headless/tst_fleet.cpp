@@ -555,26 +555,44 @@ void tst_fleet::router_rows()
     row.status.lon = 8.5;
     row.status.hdop = 0.9;
     row.status.alerts = QStringList{"gps_lost"};
-    QJsonObject json = fleet::router_json(row, t0 + 5000, 15000, limits);
+    const auto router_json = [&limits](const fleet::StatusRow &row, qint64 now, qint64 stale) {
+        QJsonParseError error;
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(fleet::router_json(row, now, stale, limits), &error);
+        if (error.error != QJsonParseError::NoError)
+            qWarning() << error.errorString();
+        return doc.object();
+    };
+    QJsonObject json = router_json(row, t0 + 5000, 15000);
     QCOMPARE(json.value("stale").toBool(), false);
     QCOMPARE(json.value("hdop").toDouble(), 0.9);
     QVERIFY(json.value("satellites").isNull());
     QCOMPARE(json.value("alerts").toArray().size(), 1);
     QCOMPARE(json.value("c").toString(), mappage::colour_name(mappage::level_rgb(-60.0, limits)));
+    QCOMPARE(json.value("last_seen").toInteger(), t0);
+    QCOMPARE(json.value("name").toString(), QStringLiteral("Wagen 1"));
     // Seen too long ago: stale, whatever its collector last wrote (it may
     // have stopped), and grey.
-    json = fleet::router_json(row, t0 + 15000, 15000, limits);
+    json = router_json(row, t0 + 15000, 15000);
     QCOMPARE(json.value("stale").toBool(), true);
     QCOMPARE(json.value("c").toString(), mappage::colour_name(fleet::stale_rgb));
     // Without a data age limit only the row's own flag counts.
-    QCOMPARE(fleet::router_json(row, t0 + 99000, 0, limits).value("stale").toBool(), false);
+    QCOMPARE(router_json(row, t0 + 99000, 0).value("stale").toBool(), false);
     row.status.stale = true;
-    QCOMPARE(fleet::router_json(row, t0, 0, limits).value("stale").toBool(), true);
+    QCOMPARE(router_json(row, t0, 0).value("stale").toBool(), true);
     row.status.rx_level.reset();
     row.status.stale = false;
-    json = fleet::router_json(row, t0, 15000, limits);
+    json = router_json(row, t0, 15000);
     QVERIFY(json.value("rx").isNull());
     QCOMPARE(json.value("c").toString(), mappage::colour_name(mappage::no_signal_rgb));
+    // Names and alerts as they came, whatever their characters.
+    row.status.name = QStringLiteral("Wagen \"7\" \\ Süd\n\t");
+    row.status.alerts = QStringList{"a\"b", "c"};
+    row.status.satellites = 11;
+    json = router_json(row, t0, 15000);
+    QCOMPARE(json.value("name").toString(), row.status.name);
+    QCOMPARE(json.value("alerts").toArray(), QJsonArray({"a\"b", "c"}));
+    QCOMPARE(json.value("satellites").toInt(), 11);
 }
 
 void tst_fleet::publications()
