@@ -103,6 +103,9 @@ bool CollectorService::start(QString *error)
     // partitions. The store's per-router pruning matches no router here.
     history::StoreLimits limits;
     limits.drop_partitions = true;
+    // The desktop's spool holds a week of one router, a fleet's would hold a
+    // minute: about 2 GB on disk, half an hour of 10,000 routers.
+    limits.spool_rows = 20'000'000;
     store = new history::StoreThread(*address, QString(), options.days, spool, this, limits);
     connect(store, &history::StoreThread::report, this, &CollectorService::report);
     connect(store, &history::StoreThread::waiting_changed, this, [this](int rows) {

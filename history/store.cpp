@@ -81,8 +81,9 @@ bool deadline_error(const QSqlError &error)
     return code == QLatin1String("57014") || code == QLatin1String("55P03");
 }
 
-// Readings sent from the spool per step once the database is back.
-constexpr int drain_rows = 2000;
+// Readings sent from the spool per step once the database is back: a
+// fleet's spool has to drain faster than its routers add to it.
+constexpr int drain_rows = 20000;
 constexpr int retry_ms = 5000;
 constexpr int maintain_ms = 3600 * 1000;
 constexpr int file_check_ms = 60 * 1000;
@@ -204,7 +205,20 @@ bool Store::open_spool()
     QString error;
     DbAddress local;
     local.file = spool_file;
-    spool_open = open_for_write(local, spool_connection, &error).isOpen();
+    QSqlDatabase db = open_for_write(local, spool_connection, &error);
+    spool_open = db.isOpen();
+    // The spool is drained and trimmed oldest first across all routers:
+    // without this order each step would sort the whole spool.
+    if (spool_open) {
+        QSqlQuery index(db);
+        if (!index.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS spool_by_time ON %1 (t_ms, "
+                                       "router)")
+                            .arg(QLatin1String(readings_table)))) {
+            error = index.lastError().text();
+            spool_open = false;
+            close_database(spool_connection);
+        }
+    }
     if (!spool_open)
         emit report(tr("Verlauf: Zwischenspeicher %1 nicht nutzbar: %2").arg(spool_file, error));
     return spool_open;
@@ -413,9 +427,8 @@ void Store::spool_pending()
     // Bounded: beyond the limit the oldest readings give way.
     if (spooled > limits.spool_rows) {
         QSqlQuery trim(db);
-        // Along the key, oldest first: no sort of the whole spool.
         trim.prepare(QStringLiteral("DELETE FROM %1 WHERE (router, t_ms) IN (SELECT router, t_ms "
-                                    "FROM %1 ORDER BY router, t_ms LIMIT ?)")
+                                    "FROM %1 ORDER BY t_ms, router LIMIT ?)")
                          .arg(QLatin1String(readings_table)));
         trim.bindValue(0, spooled - limits.spool_rows);
         if (trim.exec())
@@ -497,12 +510,12 @@ void Store::drain_spool()
     }
     QSqlQuery remove(spool);
     if (!readings.isEmpty()) {
-        remove.prepare(QStringLiteral("DELETE FROM %1 WHERE t_ms < ? OR (t_ms = ? AND router <= ?)")
+        remove.prepare(QStringLiteral("DELETE FROM %1 WHERE (t_ms, router) <= (?, ?)")
                            .arg(QLatin1String(readings_table)));
         remove.bindValue(0, readings.last().t_ms);
-        remove.bindValue(1, readings.last().t_ms);
-        remove.bindValue(2, readings.last().router);
-        remove.exec();
+        remove.bindValue(1, readings.last().router);
+        if (remove.exec())
+            spooled = qMax<qint64>(0, spooled - remove.numRowsAffected());
     }
     if (last_event_id >= 0) {
         remove.prepare(
@@ -513,7 +526,9 @@ void Store::drain_spool()
     recovered();
     written_count += readings.size();
     emit batch_written(int(readings.size()), took.elapsed());
-    spooled = spool_rows(readings_table);
+    // Counted again only at the end: a count reads the whole spool.
+    if (readings.size() < drain_rows || spooled == 0)
+        spooled = spool_rows(readings_table);
     spooled_events = spool_rows(events_table);
     if (!readings.isEmpty())
         emit written(readings.last().t_ms);

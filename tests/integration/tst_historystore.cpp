@@ -146,6 +146,7 @@ private slots:
     void values_as_written_data();
     void values_as_written();
     void postgres_spool();
+    void spool_trimmed_oldest_first();
     void postgres_silent_server();
     void postgres_lock_held();
     void sqlite_lock_held_by_other_process();
@@ -670,6 +671,46 @@ void tst_historystore::postgres_spool()
         QCOMPARE(sums[0][1].toDouble(), -58.0);
         QCOMPARE(sums[0][2].toDouble(), -50.0);
     }
+}
+
+// A full spool of several routers gives up its oldest readings, whichever
+// router they are from, and drains in time order.
+void tst_historystore::spool_trimmed_oldest_first()
+{
+    if (!PgServer::missing().isEmpty())
+        QSKIP(qPrintable(PgServer::missing()));
+    PgServer server;
+    QVERIFY2(server.init_and_start(QStringLiteral("geheim")), qPrintable(server.error()));
+    ScratchDir dir;
+    history::StoreLimits limits;
+    limits.spool_rows = 4;
+    history::Store store(*history::parse_db_address(server.address()), QString(), 7,
+                         dir.file("spool.sqlite"), limits);
+    QSignalSpy written(&store, &history::Store::written);
+    store.start();
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000;
+    store.put(reading_at(t0, -50));
+    QVERIFY(written.wait(10000));
+    QVERIFY2(server.stop(), qPrintable(server.error()));
+    for (int i = 1; i <= 4; ++i)
+        for (const char *router : {"b", "a"}) {
+            Reading r = reading_at(t0 + i * 1000, -50 - i);
+            r.router = QLatin1String(router);
+            store.put(r);
+            store.flush();
+        }
+    QCOMPARE(store.waiting(), 4);
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    store.retry();
+    QTRY_COMPARE_WITH_TIMEOUT(store.waiting(), 0, 10000);
+    QCOMPARE(written.last().first().toLongLong(), t0 + 4000);
+    Reader db(server.address());
+    QList<qint64> seconds;
+    for (const QVariantList &row :
+         db.rows(QStringLiteral("SELECT t_ms, router FROM readings WHERE router <> 'wagen' "
+                                "ORDER BY t_ms, router")))
+        seconds << (row[0].toLongLong() - t0) / 1000;
+    QCOMPARE(seconds, (QList<qint64>{3, 3, 4, 4}));
 }
 
 // A server that stops answering: a batch is cut at its deadline and spooled
