@@ -149,7 +149,7 @@ public:
     {
         if (!object)
             return true;
-        if (!thread->wait(until))
+        if (abandoned || !thread->wait(until))
             return false;
         delete object;
         delete thread;
@@ -157,14 +157,23 @@ public:
         thread = nullptr;
         return true;
     }
+    // The thread did not end in time: it keeps its worker and is left to
+    // the end of the process; nothing waits for it again.
+    void abandon()
+    {
+        stopped = true;
+        abandoned = true;
+    }
 
 private:
     QThread *thread;
     Worker *object;
     bool stopped = false;
+    bool abandoned = false;
 };
 
-// A WorkerThread's two-phase stop with its `finish` and `cut`.
+// A WorkerThread's two-phase stop with its `finish` and `cut`, for
+// stop_together().
 template <typename Worker> class WorkerStop final : public ThreadStop
 {
 public:
@@ -181,6 +190,7 @@ public:
         if (cut)
             cut();
     }
+    void abandon() override { thread.abandon(); }
 
 private:
     WorkerThread<Worker> &thread;
