@@ -530,6 +530,10 @@ FleetHttpThread::FleetHttpThread(const FleetHttp::Settings &settings,
     refresher = std::make_unique<WorkerThread<FleetHttp>>(QStringLiteral("http routers"), settings,
                                                           metrics, board);
     refresher->call(&FleetHttp::start_refresh);
+    for (WorkerThread<FleetHttp> *t : {thread.get(), refresher.get()}) {
+        FleetHttp *server = t->worker();
+        stops.emplace_back(*t, &FleetHttp::close, [server] { history::cut_calls(server); });
+    }
 }
 
 FleetHttpThread::~FleetHttpThread()
@@ -547,16 +551,17 @@ quint16 FleetHttpThread::listen(const ListenAddress &address, QString *error)
     return port;
 }
 
+QList<ThreadStop *> FleetHttpThread::thread_stops()
+{
+    QList<ThreadStop *> list;
+    for (WorkerStop<FleetHttp> &stop : stops)
+        list << &stop;
+    return list;
+}
+
 void FleetHttpThread::stop()
 {
-    for (std::unique_ptr<WorkerThread<FleetHttp>> *t : {&refresher, &thread}) {
-        if (!*t)
-            continue;
-        FleetHttp *server = (*t)->worker();
-        (*t)->stop(
-            &FleetHttp::close, stop_ms / 2, [server] { history::cut_calls(server); }, 100);
-        t->reset();
-    }
+    stop_together(thread_stops(), stop_ms, stop_ms / 5);
 }
 
 } // namespace fleet

@@ -6,13 +6,13 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
 #include <QThread>
 
 #include <functional>
-#include <initializer_list>
 #include <tuple>
 #include <utility>
 
@@ -41,7 +41,7 @@ public:
 // Asks each to end, waits for all until grace_ms before the end of
 // total_ms, cuts those still running and waits for them to the end. False
 // when one still runs (it is abandoned). Null entries are skipped.
-inline bool stop_together(std::initializer_list<ThreadStop *> threads, int total_ms, int grace_ms)
+inline bool stop_together(const QList<ThreadStop *> &threads, int total_ms, int grace_ms)
 {
     const QDeadlineTimer end(total_ms);
     const QDeadlineTimer cut_at(total_ms - grace_ms);
