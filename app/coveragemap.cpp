@@ -92,9 +92,10 @@ void vardel::stop_threads()
         map.emplace(*map_server, &mappage::MapServer::close,
                     [worker] { history::cut_calls(worker); });
     }
-    stop_together({store_feed.hand_over(), mqtt_feed.publisher.get(), relay_feed.relay.get(),
-                   map ? &*map : nullptr},
-                  quit_threads_ms, quit_grace_ms);
+    stop_together(
+        {store_feed.hand_over(), mqtt_feed.publisher ? mqtt_feed.publisher->thread_stop() : nullptr,
+         relay_feed.relay ? relay_feed.relay->thread_stop() : nullptr, map ? &*map : nullptr},
+        quit_threads_ms, quit_grace_ms);
 }
 
 void vardel::stop_map_server()

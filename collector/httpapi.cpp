@@ -6,11 +6,9 @@
 #include "history/export.h"
 #include "history/schema.h"
 
-#include <QAbstractHttpServer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
@@ -35,51 +33,7 @@ class FleetPage
 };
 
 using mappage::Answer;
-
-// Hands every request to FleetHttp, which checks the token first.
-class Http final : public QAbstractHttpServer
-{
-public:
-    explicit Http(FleetHttp *owner)
-        : QAbstractHttpServer(owner)
-        , owner(owner)
-    {}
-
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
-    {
-        QByteArray authorization;
-        const auto headers = request.headers();
-        for (const auto &header : headers)
-            if (header.first.compare("authorization", Qt::CaseInsensitive) == 0)
-                authorization = header.second;
-        QByteArray method = "GET";
-        if (request.method() == QHttpServerRequest::Method::Head)
-            method = "HEAD";
-        else if (request.method() != QHttpServerRequest::Method::Get)
-            method = "OTHER";
-        const Answer a = owner->answer(method, request.url(), authorization);
-        QHttpServerResponder responder = makeResponder(request, socket);
-        responder.write(a.body,
-                        {{"Content-Type", a.type},
-                         {"Cache-Control", "no-store"},
-                         {"X-Content-Type-Options", "nosniff"}},
-                        QHttpServerResponder::StatusCode(a.status));
-        return true;
-    }
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override
-    {
-        makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
-    }
-
-private:
-    FleetHttp *owner;
-};
-
-Answer json_answer(const QJsonObject &object, int status = 200)
-{
-    return {status, "application/json", QJsonDocument(object).toJson(QJsonDocument::Compact), {}};
-}
+using mappage::json_answer;
 
 Answer error_answer(int status, const QString &error)
 {
@@ -310,7 +264,20 @@ FleetHttp::~FleetHttp()
 quint16 FleetHttp::listen(const ListenAddress &address, QString *error)
 {
     close();
-    server = new Http(this);
+    // FleetHttp checks the token first.
+    server = new mappage::AnswerServer(this, [this](const QHttpServerRequest &request) {
+        QByteArray authorization;
+        const auto headers = request.headers();
+        for (const auto &header : headers)
+            if (header.first.compare("authorization", Qt::CaseInsensitive) == 0)
+                authorization = header.second;
+        QByteArray method = "GET";
+        if (request.method() == QHttpServerRequest::Method::Head)
+            method = "HEAD";
+        else if (request.method() != QHttpServerRequest::Method::Get)
+            method = "OTHER";
+        return answer(method, request.url(), authorization);
+    });
     const quint16 port = server->listen(address.host, address.port);
     if (port == 0) {
         const QList<QTcpServer *> servers = server->servers();
@@ -573,6 +540,10 @@ FleetHttpThread::FleetHttpThread(const FleetHttp::Settings &settings,
     refresher = std::make_unique<WorkerThread<FleetHttp>>(QStringLiteral("http routers"), settings,
                                                           metrics, board);
     refresher->call(&FleetHttp::start_refresh);
+    for (WorkerThread<FleetHttp> *t : {thread.get(), refresher.get()}) {
+        FleetHttp *server = t->worker();
+        stops.emplace_back(*t, &FleetHttp::close, [server] { history::cut_calls(server); });
+    }
 }
 
 FleetHttpThread::~FleetHttpThread()
@@ -590,16 +561,17 @@ quint16 FleetHttpThread::listen(const ListenAddress &address, QString *error)
     return port;
 }
 
+QList<ThreadStop *> FleetHttpThread::thread_stops()
+{
+    QList<ThreadStop *> list;
+    for (WorkerStop<FleetHttp> &stop : stops)
+        list << &stop;
+    return list;
+}
+
 void FleetHttpThread::stop()
 {
-    for (std::unique_ptr<WorkerThread<FleetHttp>> *t : {&refresher, &thread}) {
-        if (!*t)
-            continue;
-        FleetHttp *server = (*t)->worker();
-        (*t)->stop(
-            &FleetHttp::close, stop_ms / 2, [server] { history::cut_calls(server); }, 100);
-        t->reset();
-    }
+    stop_together(thread_stops(), stop_ms, stop_ms / 5);
 }
 
 } // namespace fleet

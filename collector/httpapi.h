@@ -16,12 +16,14 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <list>
 #include <memory>
 #include <optional>
 
@@ -149,11 +151,14 @@ public:
     static constexpr int stop_ms = 500;
     // Blocks until the server listens (or could not): the port, or 0.
     quint16 listen(const ListenAddress &address, QString *error);
+    // Its threads' two-phase stops, to be stopped beside others.
+    QList<ThreadStop *> thread_stops();
     void stop();
 
 private:
     std::unique_ptr<WorkerThread<FleetHttp>> thread;
     std::unique_ptr<WorkerThread<FleetHttp>> refresher;
+    std::list<WorkerStop<FleetHttp>> stops;
 };
 
 } // namespace fleet

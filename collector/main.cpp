@@ -111,9 +111,7 @@ int main(int argc, char *argv[])
             service.reload();
             return;
         }
-        if (http)
-            http->stop();
-        service.stop();
+        service.stop(http ? http->thread_stops() : QList<ThreadStop *>());
         app.quit();
     });
 

@@ -12,6 +12,8 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
+#include <optional>
+
 namespace fleet {
 
 namespace {
@@ -217,7 +219,7 @@ void CollectorService::tick()
     arm_tick();
 }
 
-void CollectorService::stop()
+void CollectorService::stop(const QList<ThreadStop *> &beside)
 {
     tick_timer.stop();
     for (QUdpSocket *socket : std::as_const(sockets))
@@ -242,21 +244,22 @@ void CollectorService::stop()
         store->put_event(e);
     publish(routers.take_publications());
     publish(routers.online_all(true));
-    // The last state is written beside the readings, which are written or
-    // spooled within the store's quit deadline; the state gets no more time
-    // than that.
-    StatusWriter *writer = status ? status->worker() : nullptr;
-    if (status && !writer->busy.exchange(true))
-        status->call(&StatusWriter::write, routers.status(), now());
-    if (status)
-        status->call(&StatusWriter::finish);
+    // The last state is written beside the readings; it gets no more time
+    // than they do.
+    std::optional<WorkerStop<StatusWriter>> status_stop;
+    if (status) {
+        StatusWriter *writer = status->worker();
+        if (!writer->busy.exchange(true))
+            status->call(&StatusWriter::write, routers.status(), now());
+        status_stop.emplace(*status, &StatusWriter::finish,
+                            [writer] { history::cut_calls(writer); });
+    }
+    QList<ThreadStop *> threads{store, publisher ? publisher->thread_stop() : nullptr,
+                                status_stop ? &*status_stop : nullptr};
+    stop_together(threads + beside, quit_threads_ms, quit_grace_ms);
     delete store;
     publisher.reset();
-    if (status) {
-        status->stop(
-            nullptr, 100, [writer] { history::cut_calls(writer); }, 50);
-        status.reset();
-    }
+    status.reset();
     store = nullptr;
 }
 

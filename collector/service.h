@@ -46,9 +46,10 @@ public:
     bool start(QString *error);
     // Reads the routers file again (SIGHUP).
     void reload();
-    // Hands every collected reading to the store and stops it within its
-    // deadline (SIGTERM).
-    void stop();
+    // Hands every collected reading to the store and stops its threads and
+    // `beside` (the HTTP side) within one deadline (SIGTERM): what the store
+    // cannot write by then is spooled.
+    void stop(const QList<ThreadStop *> &beside = {});
 
     const Fleet &fleet() const { return routers; }
     // The figures for /metrics, set once a second and after every write.

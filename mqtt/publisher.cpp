@@ -308,59 +308,43 @@ Publisher::Publisher(const MqttAddress &address, const QString &password, const 
                      QObject *parent, int events)
     : QObject(parent)
     , where(address)
+    , holder(QStringLiteral("mqtt"), *this, address, password, router, events)
+    , stopping(holder, &PublisherWorker::finish)
 {
-    holder = std::make_unique<WorkerThread<PublisherWorker>>(QStringLiteral("mqtt"), *this, address,
-                                                             password, router, events);
-    holder->call(&PublisherWorker::start);
+    holder.call(&PublisherWorker::start);
 }
 
 Publisher::~Publisher()
 {
     // Nothing in the worker waits on the network; a thread that still does
     // not end is left to the end of the process rather than waited for.
-    if (holder)
-        stop_together({this}, quit_ms, 0);
-}
-
-void Publisher::ask_stop()
-{
-    holder->ask_stop(&PublisherWorker::finish);
-}
-
-bool Publisher::wait_stop(QDeadlineTimer until)
-{
-    return holder->wait_stop(until);
-}
-
-void Publisher::abandon()
-{
-    (void)holder.release();
+    stop_together({&stopping}, quit_ms, 0);
 }
 
 void Publisher::publish_state(const QString &router, const QByteArray &json)
 {
-    holder->call(&PublisherWorker::state, topic(where, router, "state"), json);
+    holder.call(&PublisherWorker::state, topic(where, router, "state"), json);
 }
 
 void Publisher::publish_event(const QString &router, const QByteArray &json)
 {
-    holder->call(&PublisherWorker::add_event, topic(where, router, "event"), json);
+    holder.call(&PublisherWorker::add_event, topic(where, router, "event"), json);
 }
 
 void Publisher::publish_online(const QString &router, bool online)
 {
-    holder->call(&PublisherWorker::state, topic(where, router, "online"),
-                 online ? QByteArrayLiteral("true") : QByteArrayLiteral("false"));
+    holder.call(&PublisherWorker::state, topic(where, router, "online"),
+                online ? QByteArrayLiteral("true") : QByteArrayLiteral("false"));
 }
 
 void Publisher::set_retained(const QList<Retained> &messages)
 {
-    holder->call(&PublisherWorker::set_retained, messages);
+    holder.call(&PublisherWorker::set_retained, messages);
 }
 
 void Publisher::add_retained(const QList<Retained> &messages)
 {
-    holder->call(&PublisherWorker::add_retained, messages);
+    holder.call(&PublisherWorker::add_retained, messages);
 }
 
 } // namespace mqtt

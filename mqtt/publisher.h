@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
 #include <utility>
 
 namespace mqtt {
@@ -27,7 +26,7 @@ struct Retained
     QByteArray payload;
 };
 
-class Publisher : public QObject, public ThreadStop
+class Publisher : public QObject
 {
     Q_OBJECT
 
@@ -42,9 +41,8 @@ public:
               QObject *parent = nullptr, int events = max_events);
     ~Publisher() override;
 
-    void ask_stop() override;
-    bool wait_stop(QDeadlineTimer until) override;
-    void abandon() override;
+    // Its thread's two-phase stop, beside other threads (stop_together).
+    ThreadStop *thread_stop() { return &stopping; }
 
     // PREFIX/ROUTER/state, retained, QoS 0: the newest wins while waiting.
     void publish_state(const QString &router, const QByteArray &json);
@@ -66,7 +64,8 @@ signals:
 
 private:
     MqttAddress where;
-    std::unique_ptr<WorkerThread<PublisherWorker>> holder;
+    WorkerThread<PublisherWorker> holder;
+    WorkerStop<PublisherWorker> stopping;
 };
 
 } // namespace mqtt

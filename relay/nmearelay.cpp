@@ -174,33 +174,17 @@ private:
 NmeaRelay::NmeaRelay(const std::optional<Endpoint> &listen, const QList<Endpoint> &targets,
                      QObject *parent)
     : QObject(parent)
+    , holder(QStringLiteral("relay"), *this, listen, targets)
+    , stopping(holder, &RelayWorker::finish)
 {
-    holder = std::make_unique<WorkerThread<RelayWorker>>(QStringLiteral("relay"), *this, listen,
-                                                         targets);
-    holder->call(&RelayWorker::start);
+    holder.call(&RelayWorker::start);
 }
 
 NmeaRelay::~NmeaRelay()
 {
     // Sockets never block; a thread that still does not end is left to the
     // end of the process rather than waited for.
-    if (holder)
-        stop_together({this}, quit_ms, 0);
-}
-
-void NmeaRelay::ask_stop()
-{
-    holder->ask_stop(&RelayWorker::finish);
-}
-
-bool NmeaRelay::wait_stop(QDeadlineTimer until)
-{
-    return holder->wait_stop(until);
-}
-
-void NmeaRelay::abandon()
-{
-    (void)holder.release();
+    stop_together({&stopping}, quit_ms, 0);
 }
 
 void NmeaRelay::post(QByteArrayView sentence)
@@ -216,7 +200,7 @@ void NmeaRelay::post(QByteArrayView sentence)
         return;
     flush_queued = true;
     lock.unlock();
-    holder->call(&RelayWorker::flush);
+    holder.call(&RelayWorker::flush);
 }
 
 void NmeaRelay::take(QByteArray *out)

@@ -15,14 +15,13 @@
 #include <QObject>
 
 #include <atomic>
-#include <memory>
 #include <optional>
 
 namespace relay {
 
 class RelayWorker;
 
-class NmeaRelay : public QObject, public ThreadStop
+class NmeaRelay : public QObject
 {
     Q_OBJECT
 
@@ -38,9 +37,8 @@ public:
               QObject *parent = nullptr);
     ~NmeaRelay() override;
 
-    void ask_stop() override;
-    bool wait_stop(QDeadlineTimer until) override;
-    void abandon() override;
+    // Its thread's two-phase stop, beside other threads (stop_together).
+    ThreadStop *thread_stop() { return &stopping; }
 
     // One sentence, checksum included, without line end. From the window's
     // thread; costs an append to a buffer.
@@ -58,13 +56,15 @@ signals:
 private:
     void take(QByteArray *out);
 
-    std::unique_ptr<WorkerThread<RelayWorker>> holder;
     QMutex mutex;
     QByteArray pending;
     // A flush is on its way to the relay's thread: further sentences ride along.
     bool flush_queued = false;
     std::atomic<int> clients{0};
     std::atomic<quint16> listening_port{0};
+    // Last: its worker uses the members above from the start.
+    WorkerThread<RelayWorker> holder;
+    WorkerStop<RelayWorker> stopping;
 
     friend class RelayWorker;
 };

@@ -6,13 +6,13 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
 #include <QThread>
 
 #include <functional>
-#include <initializer_list>
 #include <tuple>
 #include <utility>
 
@@ -41,7 +41,7 @@ public:
 // Asks each to end, waits for all until grace_ms before the end of
 // total_ms, cuts those still running and waits for them to the end. False
 // when one still runs (it is abandoned). Null entries are skipped.
-inline bool stop_together(std::initializer_list<ThreadStop *> threads, int total_ms, int grace_ms)
+inline bool stop_together(const QList<ThreadStop *> &threads, int total_ms, int grace_ms)
 {
     const QDeadlineTimer end(total_ms);
     const QDeadlineTimer cut_at(total_ms - grace_ms);
@@ -149,7 +149,7 @@ public:
     {
         if (!object)
             return true;
-        if (!thread->wait(until))
+        if (abandoned || !thread->wait(until))
             return false;
         delete object;
         delete thread;
@@ -157,14 +157,23 @@ public:
         thread = nullptr;
         return true;
     }
+    // The thread did not end in time: it keeps its worker and is left to
+    // the end of the process; nothing waits for it again.
+    void abandon()
+    {
+        stopped = true;
+        abandoned = true;
+    }
 
 private:
     QThread *thread;
     Worker *object;
     bool stopped = false;
+    bool abandoned = false;
 };
 
-// A WorkerThread's two-phase stop with its `finish` and `cut`.
+// A WorkerThread's two-phase stop with its `finish` and `cut`, for
+// stop_together().
 template <typename Worker> class WorkerStop final : public ThreadStop
 {
 public:
@@ -181,6 +190,7 @@ public:
         if (cut)
             cut();
     }
+    void abandon() override { thread.abandon(); }
 
 private:
     WorkerThread<Worker> &thread;

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
@@ -28,47 +27,6 @@ class MapServerTexts
 {
     Q_DECLARE_TR_FUNCTIONS(MapServer)
 };
-
-// Hands every request to the MapServer; no router rules, so that nothing is
-// answered before the token is checked.
-class Http final : public QAbstractHttpServer
-{
-public:
-    explicit Http(MapServer *owner)
-        : QAbstractHttpServer(owner)
-        , owner(owner)
-    {}
-
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
-    {
-        const Answer a = owner->answer(request.url());
-        QHttpServerResponder responder = makeResponder(request, socket);
-        if (!a.location.isEmpty()) {
-            responder.write({{"Location", a.location}, {"Cache-Control", "no-store"}},
-                            QHttpServerResponder::StatusCode(a.status));
-            return true;
-        }
-        responder.write(a.body,
-                        {{"Content-Type", a.type},
-                         {"Cache-Control", "no-store"},
-                         {"X-Content-Type-Options", "nosniff"}},
-                        QHttpServerResponder::StatusCode(a.status));
-        return true;
-    }
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override
-    {
-        makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
-    }
-
-private:
-    MapServer *owner;
-};
-
-Answer json_answer(const QJsonObject &object, int status = 200)
-{
-    return {status, "application/json", QJsonDocument(object).toJson(QJsonDocument::Compact), {}};
-}
 
 Answer text_answer(int status, const QByteArray &text)
 {
@@ -183,7 +141,8 @@ void MapServer::start()
 {
     if (server)
         return;
-    server = new Http(this);
+    server = new AnswerServer(
+        this, [this](const QHttpServerRequest &request) { return answer(request.url()); });
     const quint16 port = server->listen(QHostAddress(QHostAddress::LocalHost), 0);
     if (port == 0) {
         delete server;

@@ -8,6 +8,7 @@
 #include "decode/bands.h"
 #include "decode/update.h"
 #include "history/cellquery.h"
+#include "web/answerserver.h"
 #include "web/mappage.h"
 
 #include <QByteArray>
@@ -63,15 +64,6 @@ bool same_token(QStringView given, QStringView token);
 // to now_ms), routers as a comma list, mode, min (sample count), bbox as
 // "north,west,south,east" and zoom (held to 0..17).
 history::CellQuery cell_query_of(const QUrlQuery &query, qint64 now_ms);
-
-// What the server answers, without a socket: status, type and body.
-struct Answer
-{
-    int status = 200;
-    QByteArray type;
-    QByteArray body;
-    QByteArray location; // where a redirection points
-};
 
 class MapServer : public QObject
 {
