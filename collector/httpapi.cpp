@@ -126,7 +126,7 @@ bool page_request_of(const QUrlQuery &query, qint64 now_ms, PageRequest *out, QS
     qint64 limit = default_limit;
     if (!number_of(query, "to", &r.to_ms, error))
         return false;
-    r.from_ms = r.to_ms - hour_ms;
+    r.from_ms = mappage::time_before(r.to_ms, hour_ms);
     if (!number_of(query, "from", &r.from_ms, error) || !number_of(query, "limit", &limit, error))
         return false;
     if (r.from_ms > r.to_ms) {

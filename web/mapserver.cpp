@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace mappage {
 
@@ -88,6 +89,12 @@ QString new_token()
     return token;
 }
 
+qint64 time_before(qint64 t_ms, qint64 span_ms)
+{
+    qint64 before = 0;
+    return qSubOverflow(t_ms, span_ms, &before) ? std::numeric_limits<qint64>::min() : before;
+}
+
 history::CellQuery cell_query_of(const QUrlQuery &query, qint64 now_ms)
 {
     constexpr qint64 day_ms = 86400000;
@@ -98,7 +105,7 @@ history::CellQuery cell_query_of(const QUrlQuery &query, qint64 now_ms)
         return ok ? value : otherwise;
     };
     cells.to_ms = number("to", now_ms);
-    cells.from_ms = number("from", cells.to_ms - day_ms);
+    cells.from_ms = number("from", time_before(cells.to_ms, day_ms));
     if (cells.from_ms > cells.to_ms)
         std::swap(cells.from_ms, cells.to_ms);
     const QString routers = query.queryItemValue(QStringLiteral("routers"), QUrl::FullyDecoded);

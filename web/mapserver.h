@@ -60,6 +60,10 @@ QString new_token();
 // first difference, so that the time taken does not tell how much matched.
 bool same_token(QStringView given, QStringView token);
 
+// span_ms before t_ms, or the earliest time there is when that lies before it
+// (a request's `to` is the caller's number).
+qint64 time_before(qint64 t_ms, qint64 span_ms);
+
 // The cells a request asks for: from/to in ms UTC (default: the 24 hours up
 // to now_ms), routers as a comma list, mode, min (sample count), bbox as
 // "north,west,south,east" and zoom (held to 0..17).

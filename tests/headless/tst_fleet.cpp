@@ -474,6 +474,8 @@ void tst_fleet::page_requests_data()
                                              << ":1799996400000:1800000000000:10000";
     QTest::newRow("limit at least one") << "limit=0"
                                         << ":1799996400000:1800000000000:1";
+    QTest::newRow("to at the earliest time") << "to=-9223372036854775808"
+                                             << ":-9223372036854775808:-9223372036854775808:1000";
     QTest::newRow("from after to") << "from=9&to=5"
                                    << "error: from is after to";
     QTest::newRow("not a number") << "from=yesterday"

@@ -147,6 +147,9 @@ void tst_mapdata::request_data()
                                    << QStringList{} << 17 << qint64(1) << false;
     QTest::newRow("not numbers") << QStringLiteral("from=x&zoom=y&bbox=1,2,3") << now - day << now
                                  << QStringList{} << 17 << qint64(1) << false;
+    QTest::newRow("to at the earliest time")
+        << QStringLiteral("to=-9223372036854775808") << std::numeric_limits<qint64>::min()
+        << std::numeric_limits<qint64>::min() << QStringList{} << 17 << qint64(1) << false;
     QTest::newRow("box upside down") << QStringLiteral("bbox=47,7,48,9") << now - day << now
                                      << QStringList{} << 17 << qint64(1) << false;
 }
