@@ -1,7 +1,9 @@
 #include "collector/statuswriter.h"
 
+#include "history/bulkwrite.h"
 #include "history/deadline.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -11,13 +13,44 @@ namespace fleet {
 
 namespace {
 
-// Rows per statement: PostgreSQL takes at most 65535 parameters.
-constexpr int rows_per_statement = 1000;
-constexpr int columns = 12;
-
-template <typename T> QVariant or_null(const std::optional<T> &v, QMetaType::Type type)
+// The columns handed over as arrays; `stale` as 0 or 1, made a boolean in
+// the statement (there is no cast from a number to a boolean on insert).
+const QList<history::Column> &status_columns()
 {
-    return v ? QVariant::fromValue(*v) : QVariant(QMetaType(type));
+    using history::ColumnType;
+    static const QList<history::Column> columns = {
+        {"router", ColumnType::text},        {"address", ColumnType::text},
+        {"last_seen_ms", ColumnType::int64}, {"stale", ColumnType::int32},
+        {"rx_level", ColumnType::real},      {"mode", ColumnType::text},
+        {"state", ColumnType::text},         {"lat", ColumnType::real},
+        {"lon", ColumnType::real},           {"satellites", ColumnType::int32},
+        {"alerts", ColumnType::text},        {"hdop", ColumnType::real},
+    };
+    return columns;
+}
+
+QString status_upsert_sql(qint64 now_ms)
+{
+    const QStringList names = history::column_names(status_columns());
+    QStringList values, updates;
+    for (const QString &name : names) {
+        values << (name == QLatin1String("stale") ? QStringLiteral("u.stale <> 0")
+                                                  : QStringLiteral("u.") + name);
+        if (name != QLatin1String("router"))
+            updates << QStringLiteral("%1 = excluded.%1").arg(name);
+    }
+    updates << QStringLiteral("updated_ms = excluded.updated_ms");
+    return QStringLiteral("INSERT INTO %1 (%2, updated_ms) SELECT %3, %4 FROM %5 ON CONFLICT "
+                          "(router) DO UPDATE SET %6")
+        .arg(QLatin1String(router_status_table), names.join(QStringLiteral(", ")),
+             values.join(QStringLiteral(", ")), QString::number(now_ms),
+             history::unnest_table_sql(status_columns(), QStringLiteral("u")),
+             updates.join(QStringLiteral(", ")));
+}
+
+std::optional<QString> text_or_null(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
 } // namespace
@@ -68,48 +101,42 @@ void StatusWriter::write(const QList<RouterStatus> &routers, qint64 now_ms)
         const history::CallGuard guard(db, call_ms, this);
         ok = open();
         db = QSqlDatabase::database(connection, false);
-        for (qsizetype from = 0; ok && from < routers.size(); from += rows_per_statement) {
-            const qsizetype n = qMin<qsizetype>(rows_per_statement, routers.size() - from);
-            QStringList rows;
-            const QString marks =
-                QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)").arg(now_ms);
-            for (qsizetype i = 0; i < n; ++i)
-                rows << marks;
-            QSqlQuery query(db);
-            ok = query.prepare(
-                QStringLiteral(
-                    "INSERT INTO %1 (router, address, last_seen_ms, stale, rx_level, mode, state, "
-                    "lat, lon, satellites, alerts, hdop, updated_ms) VALUES %2 ON CONFLICT "
-                    "(router) DO "
-                    "UPDATE SET address = excluded.address, last_seen_ms = excluded.last_seen_ms, "
-                    "stale = excluded.stale, rx_level = excluded.rx_level, mode = excluded.mode, "
-                    "state = excluded.state, lat = excluded.lat, lon = excluded.lon, satellites = "
-                    "excluded.satellites, alerts = excluded.alerts, hdop = excluded.hdop, "
-                    "updated_ms = "
-                    "excluded.updated_ms")
-                    .arg(QLatin1String(router_status_table), rows.join(QStringLiteral(", "))));
-            for (qsizetype i = 0; ok && i < n; ++i) {
-                const RouterStatus &s = routers[from + i];
-                const int at = int(i) * columns;
-                query.bindValue(at, s.name);
-                query.bindValue(at + 1, s.address);
-                query.bindValue(at + 2, s.last_seen_ms);
-                query.bindValue(at + 3, s.stale);
-                query.bindValue(at + 4, or_null(s.rx_level, QMetaType::Double));
-                query.bindValue(at + 5, s.mode.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                                         : QVariant(s.mode));
-                query.bindValue(at + 6, s.state.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                                          : QVariant(s.state));
-                query.bindValue(at + 7, or_null(s.lat, QMetaType::Double));
-                query.bindValue(at + 8, or_null(s.lon, QMetaType::Double));
-                query.bindValue(at + 9, or_null(s.satellites, QMetaType::Int));
-                query.bindValue(at + 10, s.alerts.join(QLatin1Char(',')));
-                query.bindValue(at + 11, or_null(s.hdop, QMetaType::Double));
-            }
-            ok = ok && query.exec();
-            if (!ok)
-                error = query.lastError().text();
-        }
+        // One statement may not touch a row twice: of routers of the same
+        // name the last one counts.
+        QHash<QString, qsizetype> last;
+        for (qsizetype i = 0; i < routers.size(); ++i)
+            last.insert(routers[i].name, i);
+        QList<const RouterStatus *> rows;
+        rows.reserve(last.size());
+        for (qsizetype i = 0; i < routers.size(); ++i)
+            if (last.value(routers[i].name) == i)
+                rows << &routers[i];
+        QSqlError sql_error;
+        ok = ok
+             && history::write_rows_pg(
+                    db, status_upsert_sql(now_ms), status_columns(), rows.size(),
+                    [&rows](history::RowBinder &bind, qsizetype row) {
+                        const RouterStatus &s = *rows[row];
+                        const auto integer = [](const auto &v) {
+                            return v ? std::optional<qint64>(*v) : std::nullopt;
+                        };
+                        bind.text(0, s.name);
+                        bind.text(1, s.address);
+                        bind.integer(2, s.last_seen_ms);
+                        bind.integer(3, s.stale ? 1 : 0);
+                        bind.real(4, s.rx_level);
+                        bind.text(5, text_or_null(s.mode));
+                        bind.text(6, text_or_null(s.state));
+                        bind.real(7, s.lat);
+                        bind.real(8, s.lon);
+                        bind.integer(9, integer(s.satellites));
+                        bind.text(10, s.alerts.join(QLatin1Char(',')));
+                        bind.real(11, s.hdop);
+                    },
+                    &sql_error)
+                    == history::BulkWrite::written;
+        if (!ok && error.isEmpty())
+            error = sql_error.text();
         if (!ok && guard.expired())
             error = QStringLiteral("no answer within %1 ms").arg(call_ms);
     }

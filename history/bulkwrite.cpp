@@ -214,12 +214,27 @@ BulkWrite write_rows_pg(QSqlDatabase &db, const QString &sql, const QList<Column
     return BulkWrite::written;
 }
 
-QString unnest_rows_sql(const QList<Column> &columns)
+namespace {
+
+QString unnest_sql(const QList<Column> &columns)
 {
     QStringList arrays;
     for (const Column &c : columns)
         arrays << QStringLiteral("CAST(? AS %1)").arg(array_type(c.type));
-    return QStringLiteral("SELECT * FROM unnest(%1)").arg(arrays.join(QStringLiteral(", ")));
+    return QStringLiteral("unnest(%1)").arg(arrays.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+QString unnest_rows_sql(const QList<Column> &columns)
+{
+    return QStringLiteral("SELECT * FROM ") + unnest_sql(columns);
+}
+
+QString unnest_table_sql(const QList<Column> &columns, const QString &alias)
+{
+    return QStringLiteral("%1 AS %2(%3)")
+        .arg(unnest_sql(columns), alias, column_names(columns).join(QStringLiteral(", ")));
 }
 
 bool write_readings(QSqlDatabase &db, Dialect dialect, const QList<Reading> &readings,

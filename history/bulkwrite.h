@@ -75,6 +75,9 @@ BulkWrite write_rows_pg(QSqlDatabase &db, const QString &sql, const QList<Column
 // The rows of write_rows_pg as the source of an INSERT:
 // SELECT * FROM unnest(CAST(? AS TEXT[]), CAST(? AS BIGINT[]), ...).
 QString unnest_rows_sql(const QList<Column> &columns);
+// The same as a table `alias` with the columns' names, for a SELECT that
+// converts some of them: unnest(...) AS alias(name, ...).
+QString unnest_table_sql(const QList<Column> &columns, const QString &alias);
 
 // The elements of PostgreSQL array literals, one array per column; public
 // for the tests of its quoting.
