@@ -237,52 +237,55 @@ QString unnest_table_sql(const QList<Column> &columns, const QString &alias)
         .arg(unnest_sql(columns), alias, column_names(columns).join(QStringLiteral(", ")));
 }
 
-bool write_readings(QSqlDatabase &db, Dialect dialect, const QList<Reading> &readings,
-                    QSqlError *error)
+bool write_rows(QSqlDatabase &db, const QString &pg_sql, const QString &row_sql,
+                const QList<Column> &columns, qsizetype rows, const RowFill &fill, QSqlError *error)
 {
-    if (readings.isEmpty())
-        return true;
-    if (dialect == Dialect::postgres) {
-        // One statement may not touch a row twice: of readings with the
-        // same key the last one counts.
-        QHash<QPair<QString, qint64>, qsizetype> last;
-        last.reserve(readings.size());
-        for (qsizetype i = 0; i < readings.size(); ++i)
-            last.insert({readings[i].router, readings[i].t_ms}, i);
-        QList<const Reading *> rows;
-        rows.reserve(last.size());
-        for (qsizetype i = 0; i < readings.size(); ++i)
-            if (last.value({readings[i].router, readings[i].t_ms}) == i)
-                rows << &readings[i];
-        const BulkWrite written = write_rows_pg(
-            db,
-            upsert_sql_from(readings_table, reading_columns(), unnest_rows_sql(reading_columns())),
-            reading_columns(), rows.size(),
-            [&rows](RowBinder &bind, qsizetype row) { bind_reading_values(bind, *rows[row]); },
-            error);
-        if (written != BulkWrite::unavailable)
-            return written == BulkWrite::written;
-    }
-    const QString sql = upsert_sql(dialect, readings_table, reading_columns());
-    const BulkWrite written = write_rows_sqlite(
-        db, sql, readings.size(),
-        [&readings](RowBinder &bind, qsizetype row) { bind_reading_values(bind, readings[row]); },
-        error);
+    BulkWrite written = write_rows_pg(db, pg_sql, columns, rows, fill, error);
+    if (written == BulkWrite::unavailable)
+        written = write_rows_sqlite(db, row_sql, rows, fill, error);
     if (written != BulkWrite::unavailable)
         return written == BulkWrite::written;
     QSqlQuery query(db);
-    if (!query.prepare(sql)) {
+    if (!query.prepare(row_sql)) {
         *error = query.lastError();
         return false;
     }
-    for (const Reading &r : readings) {
-        bind_reading(query, r);
+    for (qsizetype row = 0; row < rows; ++row) {
+        QueryBinder binder(query, 0);
+        fill(binder, row);
         if (!query.exec()) {
             *error = query.lastError();
             return false;
         }
     }
     return true;
+}
+
+bool write_readings(QSqlDatabase &db, Dialect dialect, const QList<Reading> &readings,
+                    QSqlError *error)
+{
+    if (readings.isEmpty())
+        return true;
+    QList<const Reading *> rows;
+    rows.reserve(readings.size());
+    if (dialect == Dialect::postgres) {
+        // One statement may not touch a row twice: of readings with the
+        // same key the last one counts, as it does row by row.
+        QHash<QPair<QString, qint64>, qsizetype> last;
+        last.reserve(readings.size());
+        for (qsizetype i = 0; i < readings.size(); ++i)
+            last.insert({readings[i].router, readings[i].t_ms}, i);
+        for (qsizetype i = 0; i < readings.size(); ++i)
+            if (last.value({readings[i].router, readings[i].t_ms}) == i)
+                rows << &readings[i];
+    } else {
+        for (const Reading &r : readings)
+            rows << &r;
+    }
+    return write_rows(
+        db, upsert_sql_from(readings_table, reading_columns(), unnest_rows_sql(reading_columns())),
+        upsert_sql(dialect, readings_table, reading_columns()), reading_columns(), rows.size(),
+        [&rows](RowBinder &bind, qsizetype row) { bind_reading_values(bind, *rows[row]); }, error);
 }
 
 } // namespace history

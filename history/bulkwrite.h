@@ -96,6 +96,14 @@ private:
     QList<QByteArray> arrays;
 };
 
+// Rows by the fastest road the connection has: on PostgreSQL in one
+// statement of arrays (`pg_sql` reads unnest_rows_sql(columns)); otherwise
+// `row_sql` (a placeholder per column) once per row, through SQLite's own
+// interface or, for any other driver, QSqlQuery.
+bool write_rows(QSqlDatabase &db, const QString &pg_sql, const QString &row_sql,
+                const QList<Column> &columns, qsizetype rows, const RowFill &fill,
+                QSqlError *error);
+
 // Readings inside the caller's transaction, each replacing a stored one with
 // the same key; of readings with the same key the last one counts.
 bool write_readings(QSqlDatabase &db, Dialect dialect, const QList<Reading> &readings,

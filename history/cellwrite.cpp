@@ -174,31 +174,10 @@ bool write_cells(QSqlDatabase &db, const QList<CellDelta> &cells, QSqlError *err
         return true;
     // The cells are one per key (cell_deltas), so no statement adds to a
     // row twice.
-    const RowFill fill = [&cells](RowBinder &bind, qsizetype row) {
-        cell_values(bind, cells[row]);
-    };
-    BulkWrite written =
-        write_rows_pg(db, upsert_sql(cells_table, "day", unnest_rows_sql(cell_columns())),
-                      cell_columns(), cells.size(), fill, error);
-    const QString sql = upsert_sql(cells_table, "day", one_row_source());
-    if (written == BulkWrite::unavailable)
-        written = write_rows_sqlite(db, sql, cells.size(), fill, error);
-    if (written != BulkWrite::unavailable)
-        return written == BulkWrite::written;
-    QSqlQuery query(db);
-    if (!query.prepare(sql)) {
-        *error = query.lastError();
-        return false;
-    }
-    for (const CellDelta &cell : cells) {
-        QueryBinder binder(query, 0);
-        cell_values(binder, cell);
-        if (!query.exec()) {
-            *error = query.lastError();
-            return false;
-        }
-    }
-    return true;
+    return write_rows(
+        db, upsert_sql(cells_table, "day", unnest_rows_sql(cell_columns())),
+        upsert_sql(cells_table, "day", one_row_source()), cell_columns(), cells.size(),
+        [&cells](RowBinder &bind, qsizetype row) { cell_values(bind, cells[row]); }, error);
 }
 
 bool rebuild_month(QSqlDatabase &db, const QString &router, qint64 month, QSqlError *error)
