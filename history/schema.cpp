@@ -1,6 +1,5 @@
 #include "history/schema.h"
 
-#include "history/bulkwrite.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -184,12 +183,6 @@ QString upsert_sql(Dialect, const char *table, const QList<Column> &columns, int
         values << row;
     return upsert_sql_from(table, columns,
                            QStringLiteral("VALUES ") + values.join(QStringLiteral(", ")));
-}
-
-void bind_reading(QSqlQuery &query, const Reading &r, int first)
-{
-    QueryBinder binder(query, first);
-    bind_reading_values(binder, r);
 }
 
 Reading reading_from(const QSqlQuery &q)

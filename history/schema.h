@@ -147,9 +147,6 @@ template <typename Binder> void bind_reading_values(Binder &bind, const Reading 
     bind.real(15, finite(r.altitude));
 }
 
-// The values of a reading bound to positions `first` to first + 15 of
-// `query`.
-void bind_reading(QSqlQuery &query, const Reading &r, int first = 0);
 // The select list of `names` from the readings table: a column that a store
 // of an older version lacks (read only: it could not be migrated) is read
 // as NULL.
