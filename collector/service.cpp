@@ -1,6 +1,7 @@
 #include "collector/service.h"
 
 #include "collector/statuswriter.h"
+#include "collector/udpreceiver.h"
 #include "history/deadline.h"
 #include "history/store.h"
 #include "mqtt/discovery.h"
@@ -9,8 +10,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QNetworkDatagram>
-#include <QUdpSocket>
 
 #include <optional>
 
@@ -41,9 +40,9 @@ QString default_spool()
 CollectorService::CollectorService(const CollectorOptions &options, QObject *parent)
     : QObject(parent)
     , now([] { return QDateTime::currentMSecsSinceEpoch(); })
+    , wall([] { return QDateTime::currentMSecsSinceEpoch(); })
     , options(options)
     , routers(options)
-    , buffer(65536, Qt::Uninitialized)
 {
     tick_timer.setSingleShot(true);
     tick_timer.setTimerType(Qt::PreciseTimer);
@@ -85,20 +84,23 @@ bool CollectorService::start(QString *error)
     if (!options.mqtt.isEmpty() && !start_mqtt(error))
         return false;
     for (const ListenAddress &listen : std::as_const(options.udp)) {
-        auto *socket = new QUdpSocket(this);
-        if (!socket->bind(listen.host, listen.port)) {
+        auto *socket = new UdpReceiver(
+            [this](const QHostAddress &from, QByteArrayView data, qint64 received_ms) {
+                routers.datagram(from, data, filing_time(now(), wall(), received_ms));
+            },
+            this);
+        QString bind_error;
+        if (!socket->bind(listen.host, listen.port, receive_buffer, &bind_error)) {
             *error = QStringLiteral("cannot listen on %1:%2: %3")
                          .arg(listen.host.toString())
                          .arg(listen.port)
-                         .arg(socket->errorString());
+                         .arg(bind_error);
             return false;
         }
-        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receive_buffer);
-        connect(socket, &QUdpSocket::readyRead, this, [this, socket] { read(socket); });
         sockets << socket;
         emit report(QStringLiteral("listening on %1:%2")
-                        .arg(socket->localAddress().toString())
-                        .arg(socket->localPort()));
+                        .arg(socket->local_address().toString())
+                        .arg(socket->local_port()));
     }
     const QString spool = options.spool.isEmpty() ? default_spool() : options.spool;
     // The collector owns the database's days: old ones go as whole
@@ -182,17 +184,6 @@ void CollectorService::reload()
         emit report(error);
 }
 
-void CollectorService::read(QUdpSocket *socket)
-{
-    QHostAddress from;
-    while (socket->hasPendingDatagrams()) {
-        const qint64 size = socket->readDatagram(buffer.data(), buffer.size(), &from);
-        if (size < 0)
-            break;
-        routers.datagram(from, QByteArrayView(buffer.constData(), size), now());
-    }
-}
-
 void CollectorService::arm_tick()
 {
     const qint64 t = now();
@@ -201,6 +192,9 @@ void CollectorService::arm_tick()
 
 void CollectorService::tick()
 {
+    // What came before the second ended belongs to it.
+    for (UdpReceiver *socket : std::as_const(sockets))
+        socket->read();
     QList<history::Reading> readings;
     QList<history::Event> events;
     routers.tick(now(), &readings, &events);
@@ -222,8 +216,10 @@ void CollectorService::tick()
 void CollectorService::stop(const QList<ThreadStop *> &beside)
 {
     tick_timer.stop();
-    for (QUdpSocket *socket : std::as_const(sockets))
+    for (UdpReceiver *socket : std::as_const(sockets)) {
+        socket->read();
         socket->close();
+    }
     if (!store)
         return;
     const Counters &c = routers.counters();

@@ -16,8 +16,6 @@
 #include <functional>
 #include <memory>
 
-class QUdpSocket;
-
 namespace history {
 class StoreThread;
 }
@@ -28,6 +26,7 @@ class Publisher;
 namespace fleet {
 
 class StatusWriter;
+class UdpReceiver;
 
 class CollectorService : public QObject
 {
@@ -39,6 +38,9 @@ public:
 
     // Replaceable clock (ms since the epoch, UTC).
     std::function<qint64()> now;
+    // The clock the kernel stamps datagrams with: a datagram read late is
+    // filed as much earlier on `now`.
+    std::function<qint64()> wall;
 
     // Reads the routers file, opens the sockets and starts the store. False
     // with *error when a socket cannot be bound or the database address is
@@ -60,7 +62,6 @@ signals:
     void report(const QString &line);
 
 private:
-    void read(QUdpSocket *socket);
     void tick();
     void arm_tick();
     bool load_routers(QString *error);
@@ -69,11 +70,10 @@ private:
 
     CollectorOptions options;
     Fleet routers;
-    QList<QUdpSocket *> sockets;
+    QList<UdpReceiver *> sockets;
     history::StoreThread *store = nullptr;
     std::unique_ptr<WorkerThread<StatusWriter>> status;
     QTimer tick_timer;
-    QByteArray buffer;
     int waiting_rows = 0;
     std::shared_ptr<MetricsBoard> board = std::make_shared<MetricsBoard>();
     std::unique_ptr<mqtt::Publisher> publisher;

@@ -5,12 +5,14 @@
 #include "collector/httpapi.h"
 #include "collector/metrics.h"
 #include "collector/options.h"
+#include "collector/udpreceiver.h"
 #include "routerscript.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QUdpSocket>
 #include <QtTest>
 
 using fleet::CollectorOptions;
@@ -146,6 +148,7 @@ private slots:
     void arguments();
     void routers_file();
     void readings_per_router();
+    void received_times();
     void stale_and_alerts();
     void known_only_and_bounds();
     void metrics_text();
@@ -318,6 +321,55 @@ void tst_fleet::readings_per_router()
         QCOMPARE(r.up_bytes.value_or(0), i < 2 ? 0 : qint64(up - up_before));
     }
     QVERIFY(events.isEmpty());
+}
+
+void tst_fleet::received_times()
+{
+    // Datagrams carry the time they arrived, not the time they were read:
+    // a collector reading late files them under their own second.
+    struct Got
+    {
+        QHostAddress from;
+        QByteArray data;
+        qint64 received_ms;
+    };
+    QList<Got> got;
+    fleet::UdpReceiver receiver(
+        [&got](const QHostAddress &from, QByteArrayView data, qint64 received_ms) {
+            got << Got{from, data.toByteArray(), received_ms};
+        });
+    QString error;
+    QVERIFY2(receiver.bind(QHostAddress::LocalHost, 0, 1 << 20, &error), qPrintable(error));
+    QVERIFY(receiver.local_port() != 0);
+    QCOMPARE(receiver.local_address(), QHostAddress(QHostAddress::LocalHost));
+    QUdpSocket sender;
+    QVERIFY(sender.bind(a2, 0));
+    // More than one batch of the receiver, sent before any is read.
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    for (int i = 0; i < 70; ++i)
+        QCOMPARE(sender.writeDatagram(QByteArray::number(i), QHostAddress::LocalHost,
+                                      receiver.local_port()),
+                 qint64(QByteArray::number(i).size()));
+    const qint64 sent = QDateTime::currentMSecsSinceEpoch();
+    QTRY_COMPARE(got.size(), 70);
+    for (int i = 0; i < got.size(); ++i) {
+        QCOMPARE(got[i].from, a2);
+        QCOMPARE(got[i].data, QByteArray::number(i));
+        QVERIFY(got[i].received_ms >= before && got[i].received_ms <= sent);
+    }
+    QCOMPARE(fleet::address_key(got[0].from), QStringLiteral("127.1.0.2"));
+
+    QString busy;
+    fleet::UdpReceiver second([](const QHostAddress &, QByteArrayView, qint64) {});
+    QVERIFY(!second.bind(QHostAddress::LocalHost, receiver.local_port(), 1 << 20, &busy));
+    QVERIFY(!busy.isEmpty());
+
+    // Filed as late as it was read, on whatever clock the collector runs.
+    QCOMPARE(fleet::filing_time(5000, 100'000, 99'000), 4000);
+    QCOMPARE(fleet::filing_time(5000, 100'000, 100'000), 5000);
+    // No kernel time, or one the wall clock went back behind: now.
+    QCOMPARE(fleet::filing_time(5000, 100'000, -1), 5000);
+    QCOMPARE(fleet::filing_time(5000, 100'000, 100'500), 5000);
 }
 
 void tst_fleet::stale_and_alerts()
