@@ -149,16 +149,25 @@ bool page_request_of(const QUrlQuery &query, qint64 now_ms, PageRequest *out, QS
 QByteArray router_json(const StatusRow &row, qint64 now_ms, qint64 stale_after_ms,
                        const BandLimits &limits)
 {
+    QByteArray out;
+    out.reserve(320);
+    append_router_json(out, row, now_ms, stale_after_ms, limits);
+    return out;
+}
+
+void append_router_json(QByteArray &out, const StatusRow &row, qint64 now_ms, qint64 stale_after_ms,
+                        const BandLimits &limits)
+{
     // Written as text: at thousands of routers a second, building JSON
     // objects cost the answer's thread more than the query.
     const RouterStatus &s = row.status;
     const bool stale = s.stale
                        || (stale_after_ms > 0
                            && (s.last_seen_ms < 0 || now_ms - s.last_seen_ms >= stale_after_ms));
-    QByteArray out;
-    out.reserve(320);
-    const auto key = [&out](const char *name) {
-        out += out.isEmpty() ? "{\"" : ",\"";
+    bool first = true;
+    const auto key = [&out, &first](const char *name) {
+        out += first ? "{\"" : ",\"";
+        first = false;
         out += name;
         out += "\":";
     };
@@ -181,21 +190,24 @@ QByteArray router_json(const StatusRow &row, qint64 now_ms, qint64 stale_after_m
             out += "null";
     };
     key("name");
-    out += history::json_string(s.name);
+    history::append_json_string(out, s.name);
     key("address");
-    out += history::json_string(s.address);
+    history::append_json_string(out, s.address);
     key("last_seen");
     integer(s.last_seen_ms);
     key("stale");
     out += stale ? "true" : "false";
     key("mode");
-    out += history::json_string(s.mode);
+    history::append_json_string(out, s.mode);
     key("state");
-    out += history::json_string(s.state);
+    history::append_json_string(out, s.state);
     key("alerts");
     out += '[';
-    for (qsizetype i = 0; i < s.alerts.size(); ++i)
-        out += (i ? "," : "") + history::json_string(s.alerts[i]);
+    for (qsizetype i = 0; i < s.alerts.size(); ++i) {
+        if (i)
+            out += ',';
+        history::append_json_string(out, s.alerts[i]);
+    }
     out += ']';
     key("updated");
     integer(row.updated_ms);
@@ -211,10 +223,9 @@ QByteArray router_json(const StatusRow &row, qint64 now_ms, qint64 stale_after_m
     key("band");
     integer(s.rx_level ? signal_band(*s.rx_level, limits) : 0);
     key("c");
-    out += history::json_string(
-        mappage::colour_name(stale ? stale_rgb : mappage::level_rgb(s.rx_level, limits)));
+    history::append_json_string(
+        out, mappage::colour_name(stale ? stale_rgb : mappage::level_rgb(s.rx_level, limits)));
     out += '}';
-    return out;
 }
 
 void RoutersBoard::set(const QByteArray &answer)
@@ -341,7 +352,10 @@ Answer FleetHttp::routers(qint64 now_ms)
     QString error;
     if (!ensure_open(&error))
         return error_answer(503, error);
-    QByteArray list;
+    QByteArray list = "{\"now\":" + QByteArray::number(now_ms) + ",\"routers\":[";
+    // About 260 bytes a router: one allocation for thousands of them.
+    list.reserve(routers_cached.size() + 4096);
+    const qsizetype head = list.size();
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::database(connection, false);
@@ -373,8 +387,9 @@ Answer FleetHttp::routers(qint64 now_ms)
                 s.satellites = q.value(10).toInt();
             s.alerts = q.value(11).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
             row.updated_ms = q.value(12).toLongLong();
-            list += (list.isEmpty() ? "" : ",")
-                    + router_json(row, now_ms, settings.stale_after_ms, settings.limits);
+            if (list.size() > head)
+                list += ',';
+            append_router_json(list, row, now_ms, settings.stale_after_ms, settings.limits);
         }
         if (!ok)
             error = guard.expired() ? QStringLiteral("no answer within %1 ms").arg(query_ms)
@@ -390,7 +405,8 @@ Answer FleetHttp::routers(qint64 now_ms)
     }
     if (!ok)
         return error_answer(503, error);
-    routers_cached = "{\"now\":" + QByteArray::number(now_ms) + ",\"routers\":[" + list + "]}";
+    list += "]}";
+    routers_cached = std::move(list);
     routers_age.start();
     return {200, "application/json", routers_cached, {}};
 }

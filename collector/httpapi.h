@@ -75,6 +75,9 @@ struct StatusRow
 // One router as a JSON object.
 QByteArray router_json(const StatusRow &row, qint64 now_ms, qint64 stale_after_ms,
                        const BandLimits &limits);
+// The same, appended to `out`: the list of thousands is one buffer.
+void append_router_json(QByteArray &out, const StatusRow &row, qint64 now_ms, qint64 stale_after_ms,
+                        const BandLimits &limits);
 
 // The latest /api/routers answer, built once a second on a thread of its
 // own, so that a request for it never waits for the query over thousands

@@ -240,13 +240,9 @@ QByteArray xml_text(const QString &text)
 
 } // namespace
 
-QByteArray json_string(const QString &text)
+void append_json_string(QByteArray &out, QStringView text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size() + 8);
-    out.append('"');
-    for (const char c : utf8) {
+    const auto byte = [&out](char c) {
         if (c == '"' || c == '\\') {
             out.append('\\');
             out.append(c);
@@ -258,8 +254,27 @@ QByteArray json_string(const QString &text)
         } else {
             out.append(c);
         }
+    };
+    out.append('"');
+    // Names and modes are mostly ASCII: converted only from the first
+    // character that is not.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) {
+            for (const char b : text.sliced(i).toUtf8())
+                byte(b);
+            break;
+        }
+        byte(char(c));
     }
     out.append('"');
+}
+
+QByteArray json_string(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size() + 8);
+    append_json_string(out, text);
     return out;
 }
 

@@ -58,6 +58,8 @@ QByteArray csv_field(const QString &text);
 
 // A JSON string with its quotes: ", \ and control characters escaped.
 QByteArray json_string(const QString &text);
+// The same, appended to `out` (no copy of its own).
+void append_json_string(QByteArray &out, QStringView text);
 
 // The GPX <fix> of a GGA fix quality: "none", "2d" or "3d" (a plain fix,
 // 3d when it has an altitude), "dgps", "pps"; nullptr to leave <fix> out
