@@ -44,7 +44,7 @@ struct Place
 {
     double lat, lon;
 };
-// Four neighbouring zoom-17 tiles.
+// Four zoom-17 tiles apart from each other.
 const Place poor_fixes{47.3900, 8.5700};
 const Place green_cell{47.3769, 8.5417};
 const Place red_cell{47.3800, 8.5500};
