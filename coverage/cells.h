@@ -53,6 +53,9 @@ int histogram_bin(double rx_level);
 // quality 0 or a HDOP above the limit is kept in the readings only. A fix
 // without a HDOP (older routers) counts.
 bool counts_for_map(int fix_quality, std::optional<double> hdop, double max_hdop);
+// The HDOP limit where none is configured (and for cells summed from
+// readings stored before there were any).
+inline constexpr double default_max_hdop = 5;
 
 // "Driven, no signal": a reading whose RX level is at or below the bottom
 // of the histogram's scale, or whose network mode says there is no network

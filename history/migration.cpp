@@ -1,11 +1,16 @@
 #include "history/migration.h"
 
+#include "history/cellwrite.h"
 #include "history/partitions.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <algorithm>
+#include <limits>
 
 namespace history {
 
@@ -221,6 +226,18 @@ bool to_v3(QSqlDatabase &db, Dialect dialect, QString *error)
                    error);
 }
 
+// --- Version 4 ---------------------------------------------------------------
+// The readings stored before the cells existed get their cells (see
+// backfill_cells); the tables are unchanged.
+
+// Readings per chunk: a chunk's readings and cells are held in memory.
+constexpr int backfill_chunk = 10000;
+
+bool to_v4(QSqlDatabase &db, Dialect, QString *error)
+{
+    return backfill_cells(db, backfill_chunk, error);
+}
+
 bool write_version(QSqlDatabase &db, Dialect dialect, int version, QString *error)
 {
     QSqlQuery query(db);
@@ -266,8 +283,119 @@ const QList<Migration> &migrations()
         {1, to_v1},
         {2, to_v2},
         {3, to_v3},
+        {4, to_v4},
     };
     return steps;
+}
+
+bool backfill_cells(QSqlDatabase &db, int chunk, QString *error)
+{
+    const auto failed = [error](const QSqlQuery &query) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    };
+    // Routers one at a time along the readings' key, never all at once.
+    QSqlQuery next_router(db);
+    QSqlQuery first_cell(db);
+    QSqlQuery readings(db);
+    readings.setForwardOnly(true);
+    const int limit = std::max(1, chunk);
+    if (!next_router.prepare(QStringLiteral("SELECT MIN(router) FROM %1 WHERE router > ?")
+                                 .arg(QLatin1String(readings_table))))
+        return failed(next_router);
+    if (!first_cell.prepare(QStringLiteral("SELECT MIN(first_ms) FROM %1 WHERE router = ?")
+                                .arg(QLatin1String(cells_table))))
+        return failed(first_cell);
+    // The columns of version 3 that the cells are made from, named: a later
+    // version may add others.
+    if (!readings.prepare(
+            QStringLiteral("SELECT t_ms, rx_level, mode, lat, lon, fix_quality, hdop FROM %1 "
+                           "WHERE router = ? AND t_ms > ? AND t_ms < ? AND lat IS NOT NULL AND "
+                           "lon IS NOT NULL ORDER BY t_ms LIMIT %2")
+                .arg(QLatin1String(readings_table))
+                .arg(limit)))
+        return failed(readings);
+
+    QSqlQuery first_router(db);
+    if (!first_router.exec(
+            QStringLiteral("SELECT MIN(router) FROM %1").arg(QLatin1String(readings_table))))
+        return failed(first_router);
+    std::optional<QString> router;
+    if (first_router.next() && !first_router.value(0).isNull())
+        router = first_router.value(0).toString();
+    first_router.finish();
+
+    while (router) {
+        first_cell.addBindValue(*router);
+        if (!first_cell.exec())
+            return failed(first_cell);
+        // Readings from the first cell's time on were counted when written.
+        qint64 until = std::numeric_limits<qint64>::max();
+        if (first_cell.next() && !first_cell.value(0).isNull())
+            until = first_cell.value(0).toLongLong();
+        first_cell.finish();
+
+        QSet<qint64> months;
+        qint64 after = std::numeric_limits<qint64>::min();
+        for (;;) {
+            readings.addBindValue(*router);
+            readings.addBindValue(after);
+            readings.addBindValue(until);
+            if (!readings.exec())
+                return failed(readings);
+            QList<Reading> batch;
+            while (readings.next()) {
+                Reading r;
+                r.router = *router;
+                r.t_ms = readings.value(0).toLongLong();
+                if (!readings.value(1).isNull())
+                    r.rx_level = readings.value(1).toDouble();
+                r.mode = readings.value(2).toString();
+                r.lat = readings.value(3).toDouble();
+                r.lon = readings.value(4).toDouble();
+                if (!readings.value(5).isNull())
+                    r.fix_quality = readings.value(5).toInt();
+                if (!readings.value(6).isNull())
+                    r.hdop = readings.value(6).toDouble();
+                batch.append(r);
+            }
+            readings.finish();
+            if (batch.isEmpty())
+                break;
+            after = batch.last().t_ms;
+            const QList<CellDelta> cells = cell_deltas(batch, coverage::default_max_hdop);
+            QSqlError write_error;
+            if (!write_cells(db, cells, &write_error)) {
+                if (error)
+                    *error = write_error.text();
+                return false;
+            }
+            for (const CellDelta &cell : cells)
+                months.insert(cell_month_of(cell.key.day));
+            if (batch.size() < limit)
+                break;
+        }
+        // The retention builds an ended month once, when it has no month
+        // cells: a month that had some would miss what was added here.
+        for (const qint64 month : std::as_const(months)) {
+            QSqlError build_error;
+            if (!rebuild_month(db, *router, month, &build_error)) {
+                if (error)
+                    *error = build_error.text();
+                return false;
+            }
+        }
+
+        next_router.addBindValue(*router);
+        if (!next_router.exec())
+            return failed(next_router);
+        router.reset();
+        if (next_router.next() && !next_router.value(0).isNull())
+            router = next_router.value(0).toString();
+        next_router.finish();
+    }
+    return true;
 }
 
 std::optional<int> read_schema_version(const QSqlDatabase &db, Dialect dialect, QString *error)

@@ -15,7 +15,7 @@ namespace history {
 // The form of the tables this program writes and reads. Version 0 are the
 // stores made before the version was kept; they come in several forms (with
 // or without hour rows, with or without tables keyed by themselves).
-inline constexpr int schema_version = 3;
+inline constexpr int schema_version = 4;
 inline constexpr const char *schema_version_table = "schema_version";
 
 // One step from version `to - 1` to `to`. It runs inside the migration's
@@ -28,6 +28,13 @@ struct Migration
 
 // Every step in order; the last one reaches schema_version.
 const QList<Migration> &migrations();
+
+// The step to version 4: sums into the day cells the readings that each
+// router stored before its first cell (all of them for a router without
+// cells) by the rule the store writes cells with, `chunk` readings at a
+// time, and builds the months it added to again from their days. Runs in
+// the caller's transaction.
+bool backfill_cells(QSqlDatabase &db, int chunk, QString *error);
 
 // The store's version as written in it; nullopt and *error when it cannot
 // be read. A database without any of our tables is version 0.

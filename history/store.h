@@ -3,6 +3,7 @@
 // hands rows over through queued calls and never waits for the database.
 #pragma once
 
+#include "coverage/cells.h"
 #include "history/collector.h"
 #include "history/database.h"
 #include "history/schema.h"
@@ -38,7 +39,7 @@ struct StoreLimits
     // Coverage cells: written with the readings (off only to measure what
     // they cost), from fixes with a HDOP up to map_max_hdop, kept cell_days.
     bool cells = true;
-    double map_max_hdop = 5;
+    double map_max_hdop = coverage::default_max_hdop;
     int cell_days = 400;
     // A PostgreSQL call that takes longer is cut and its rows are spooled;
     // the server's own statement and lock limits (connect) come first.

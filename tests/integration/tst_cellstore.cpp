@@ -8,6 +8,7 @@
 #include "history/database.h"
 #include "history/store.h"
 #include "pgserver.h"
+#include "storefill.h"
 #include "testsupport.h"
 
 #include <QSignalSpy>
@@ -97,32 +98,12 @@ QStringList describe(const history::CellAnswer &answer)
     return out;
 }
 
+// Every reading kept; the month cells built by the retention after.
 bool write_known(const history::DbAddress &address, const QString &spool, bool cells = true)
 {
     history::StoreLimits limits;
     limits.cells = cells;
-    bool ok = true;
-    for (const QString &router : {QStringLiteral("a"), QStringLiteral("b")}) {
-        // Every reading kept; the month cells built by the retention after.
-        history::Store store(address, router, 400, spool, limits);
-        store.now = [] { return day0 + 3 * day_ms; };
-        QSignalSpy written(&store, &history::Store::written);
-        QSignalSpy maintained(&store, &history::Store::maintained);
-        QSignalSpy reports(&store, &history::Store::report);
-        store.start();
-        for (const Reading &r : known_readings())
-            if (r.router == router)
-                store.put(r);
-        ok = ok && written.wait(10000);
-        if (maintained.isEmpty())
-            ok = ok && maintained.wait(10000);
-        store.maintain();
-        ok = ok && maintained.wait(10000) && reports.isEmpty();
-        if (!reports.isEmpty())
-            qWarning() << reports;
-        store.finish();
-    }
-    return ok;
+    return write_through_store(address, spool, known_readings(), day0 + 3 * day_ms, limits);
 }
 
 } // namespace

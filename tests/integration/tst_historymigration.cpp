@@ -1,11 +1,14 @@
 // Stores of every earlier form are migrated once, keep every row and export
-// the same readings; a store of a later version and one whose migration
-// fails are left byte for byte as they were. SQLite and a real PostgreSQL.
+// the same readings, and readings stored before there were coverage cells
+// get theirs; a store of a later version and one whose migration fails are
+// left byte for byte as they were. SQLite and a real PostgreSQL.
+#include "history/cellwrite.h"
 #include "history/chartreader.h"
 #include "history/database.h"
 #include "history/migration.h"
 #include "history/store.h"
 #include "pgserver.h"
+#include "storefill.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
@@ -268,6 +271,93 @@ QByteArray expected_csv()
     return lines.join('\n');
 }
 
+// Every row of `table` (cells or cell_months) in one order on both databases.
+QStringList cell_rows(Raw &db, const char *table)
+{
+    QStringList out;
+    for (const QStringList &row : db.rows(QStringLiteral("SELECT * FROM %1").arg(table)))
+        out << row.join(' ');
+    out.sort();
+    return out;
+}
+
+// The readings of the store, every column.
+QList<history::Reading> stored_readings(Raw &db)
+{
+    QList<history::Reading> out;
+    QSqlQuery q(db.db);
+    if (!q.exec("SELECT " + history::column_names(history::reading_columns()).join(", ")
+                + " FROM readings ORDER BY router, t_ms"))
+        qWarning() << q.lastError().text();
+    while (q.next())
+        out << history::reading_from(q);
+    return out;
+}
+
+// The cells of `readings` written fresh into a store of today's version.
+QStringList fresh_cells(const QString &dir, const QList<history::Reading> &readings, qint64 now_ms,
+                        QStringList *months = nullptr)
+{
+    static int serial = 0;
+    history::DbAddress address;
+    address.file = QStringLiteral("%1/fresh_cells_%2.sqlite").arg(dir).arg(++serial);
+    if (!write_through_store(address, dir + "/fresh_cells_spool.sqlite", readings, now_ms))
+        return {"not written"};
+    Raw raw(address);
+    if (months)
+        *months = cell_rows(raw, "cell_months");
+    return cell_rows(raw, "cells");
+}
+
+const qint64 day_ms = 86400000;
+const qint64 november = 1761955200000; // 2025-11-01T00:00:00Z
+const qint64 december = 1764547200000;
+const qint64 february = 1769904000000; // 2026-02-01T00:00:00Z
+
+history::Reading reading_at(const QString &router, qint64 t_ms, double lat,
+                            std::optional<double> rx, const QString &mode)
+{
+    history::Reading r;
+    r.router = router;
+    r.t_ms = t_ms;
+    r.rx_level = rx;
+    r.mode = mode;
+    r.lat = lat;
+    r.lon = 8.54001;
+    r.fix_quality = 1;
+    r.hdop = 1.1;
+    return r;
+}
+
+// Where only fixes too poor for the map were taken.
+const double poor_lat = 47.38001;
+
+// Two routers, in November and December: levels in two tiles, readings
+// without signal, and fixes too poor for the map in a tile of their own.
+// Router a's readings of the 20th of December come last.
+QList<history::Reading> backfill_readings()
+{
+    QList<history::Reading> out;
+    for (const qint64 day :
+         {november + 9 * day_ms, december + 4 * day_ms, december + 19 * day_ms}) {
+        const qint64 noon = day + day_ms / 2;
+        for (int i = 0; i < 7; ++i)
+            out << reading_at("a", noon + 1000 * i, 47.37001, -60.0 - 5 * i, "LTE");
+        out << reading_at("a", noon + 10000, 47.37201, -100, "UMTS")
+            << reading_at("a", noon + 11000, 47.37201, std::nullopt, "NONE")
+            << reading_at("a", noon + 12000, 47.37201, -130, "UMTS");
+        history::Reading no_fix = reading_at("a", noon + 20000, poor_lat, -75, "LTE");
+        no_fix.fix_quality = 0;
+        history::Reading poor = reading_at("a", noon + 21000, poor_lat, -75, "LTE");
+        poor.hdop = history::StoreLimits().map_max_hdop + 0.5;
+        out << no_fix << poor;
+        if (day != december + 19 * day_ms)
+            out << reading_at("b", noon + 5000, 47.37001, -50, "LTE")
+                << reading_at("b", noon + 6000, 47.37001, -55, "LTE");
+    }
+    return out;
+}
+
 // The schema check of one open for writing; the connection is closed again.
 history::SchemaCheck open_once(const history::DbAddress &address, QString *error = nullptr)
 {
@@ -295,6 +385,8 @@ private slots:
     void left_alone_data();
     void left_alone();
     void reader_before_tables();
+    void cells_backfilled_data();
+    void cells_backfilled();
 
 private:
     // Empty the store and build the case's form, rows from today's file.
@@ -463,6 +555,13 @@ void tst_historymigration::earlier_forms()
     check = open_once(address);
     QCOMPARE(check.state, SchemaState::current);
     QCOMPARE(check.found, history::schema_version);
+    // The readings of before the cells got theirs, as if written today.
+    {
+        Raw raw(address);
+        const QStringList cells = cell_rows(raw, "cells");
+        QVERIFY(!cells.isEmpty());
+        QCOMPARE(cells, fresh_cells(dir.path(), stored_readings(raw), 1797179800000));
+    }
 
     QString said;
     const QString db = postgres ? server->address() : address.file;
@@ -595,6 +694,85 @@ void tst_historymigration::reader_before_tables()
     QCOMPARE(unavailable.first().at(1).toBool(), true);
     QCOMPARE(fetched.size(), 0);
     QCOMPARE(open_once(address).state, SchemaState::created);
+}
+
+void tst_historymigration::cells_backfilled_data()
+{
+    QTest::addColumn<bool>("postgres");
+    // Readings from this one on were written with their cells; -1: none.
+    QTest::addColumn<int>("cells_from");
+    // 0: by the migration from version 3; else backfill_cells in chunks of
+    // this many readings.
+    QTest::addColumn<int>("chunk");
+
+    const QList<history::Reading> readings = backfill_readings();
+    int last_day = 0;
+    while (readings.at(last_day).t_ms < december + 19 * day_ms)
+        ++last_day;
+    QTest::newRow("sqlite, no cells, migrated") << false << -1 << 0;
+    QTest::newRow("sqlite, cells of the last day, migrated") << false << last_day << 0;
+    QTest::newRow("sqlite, no cells, in chunks of 3") << false << -1 << 3;
+    QTest::newRow("sqlite, cells of the last day, in chunks of 4") << false << last_day << 4;
+    QTest::newRow("postgres, cells of the last day, migrated") << true << last_day << 0;
+    QTest::newRow("postgres, no cells, in chunks of 3") << true << -1 << 3;
+}
+
+// A store whose readings (some of them) were written before there were
+// cells: the back-fill gives the cells and months that writing every
+// reading today gives, without counting a cell twice, and none for fixes
+// too poor for the map.
+void tst_historymigration::cells_backfilled()
+{
+    QFETCH(bool, postgres);
+    QFETCH(int, cells_from);
+    QFETCH(int, chunk);
+    if (postgres && !postgres_ready())
+        QSKIP(qPrintable(server_failure));
+    static int serial = 0;
+    const history::DbAddress address =
+        postgres ? *history::parse_db_address(server->address())
+                 : sqlite_store(QStringLiteral("backfill_%1.sqlite").arg(++serial));
+    if (postgres)
+        QVERIFY(build_form(address, {}, false));
+    const QList<history::Reading> readings = backfill_readings();
+    const qsizetype split = cells_from < 0 ? readings.size() : cells_from;
+    const QString spool = dir.filePath("backfill_spool.sqlite");
+    history::StoreLimits without_cells;
+    without_cells.cells = false;
+    QVERIFY(write_through_store(address, spool, readings.mid(0, split), february, without_cells));
+    if (split < readings.size())
+        QVERIFY(write_through_store(address, spool, readings.mid(split), february));
+    {
+        Raw raw(address);
+        // Month cells only where cells were written: the last day's month.
+        QCOMPARE(raw.value("SELECT COUNT(*) FROM cell_months") == "0", cells_from < 0);
+        if (chunk == 0) {
+            QVERIFY(raw.exec(postgres ? "UPDATE schema_version SET version = 3"
+                                      : "PRAGMA user_version = 3"));
+        } else {
+            QString error;
+            QVERIFY(raw.db.transaction());
+            QVERIFY2(history::backfill_cells(raw.db, chunk, &error), qPrintable(error));
+            QVERIFY(raw.db.commit());
+        }
+    }
+    if (chunk == 0) {
+        const history::SchemaCheck check = open_once(address);
+        QCOMPARE(check.state, SchemaState::migrated);
+        QCOMPARE(check.found, 3);
+    }
+
+    QStringList months;
+    const QStringList expected = fresh_cells(dir.path(), readings, february, &months);
+    QVERIFY(months.size() > 2);
+    Raw raw(address);
+    QCOMPARE(cell_rows(raw, "cells"), expected);
+    QCOMPARE(cell_rows(raw, "cell_months"), months);
+    const coverage::Tile poor = *coverage::tile_of(poor_lat, 8.54001);
+    QCOMPARE(raw.value(QStringLiteral("SELECT COUNT(*) FROM cells WHERE x = %1 AND y = %2")
+                           .arg(poor.x)
+                           .arg(poor.y)),
+             QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(tst_historymigration)

@@ -1,11 +1,15 @@
-// The coverage map page in a real browser: a store with known readings and
-// cells, written as a page by vardel-export and served by the map server,
-// loaded in headless Chromium; the test counts what the page drew and in
-// which colours. Also the server's token, its JSON and its bounded answers.
+// The coverage map page in a real browser: known readings written by the
+// store (readings and their cells in one transaction), in SQLite and in a
+// real PostgreSQL, written as a page by vardel-export and served by the map
+// server, loaded in headless Chromium; the test counts what the page drew
+// and in which colours. Also the server's token, its JSON and its bounded
+// answers.
 #include "chromium.h"
 #include "coverage/cells.h"
 #include "history/database.h"
 #include "history/schema.h"
+#include "pgserver.h"
+#include "storefill.h"
 #include "thread/workerthread.h"
 #include "web/mapserver.h"
 #include "windowfixture.h"
@@ -36,87 +40,51 @@ const QString no_signal = QStringLiteral("#303030");
 
 constexpr qint64 day_ms = 86400000;
 
-QString cells_table_sql()
+struct Place
 {
-    QString sql = QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS cells (router TEXT NOT NULL, day INTEGER NOT NULL, "
-        "x INTEGER NOT NULL, y INTEGER NOT NULL, mode TEXT NOT NULL, n BIGINT NOT NULL, "
-        "no_signal BIGINT NOT NULL, rx_min REAL, rx_max REAL, rx_sum REAL");
-    for (int i = 0; i < coverage::histogram_bins; ++i)
-        sql += QStringLiteral(", h%1 BIGINT NOT NULL DEFAULT 0").arg(i);
-    return sql
-           + QStringLiteral(", first_ms BIGINT NOT NULL, last_ms BIGINT NOT NULL, "
-                            "PRIMARY KEY (router, day, x, y, mode)) WITHOUT ROWID");
+    double lat, lon;
+};
+// Four zoom-17 tiles apart from each other.
+const Place poor_fixes{47.3900, 8.5700};
+const Place green_cell{47.3769, 8.5417};
+const Place red_cell{47.3800, 8.5500};
+const Place silent_cell{47.3850, 8.5600};
+
+history::Reading reading_at(qint64 t_ms, const Place &place, std::optional<double> rx,
+                            const QString &mode)
+{
+    history::Reading r;
+    r.router = QStringLiteral("bus");
+    r.t_ms = t_ms;
+    r.rx_level = rx;
+    r.mode = mode;
+    r.lat = place.lat;
+    r.lon = place.lon;
+    r.fix_quality = 1;
+    r.hdop = 0.9;
+    return r;
 }
 
-// One cell of `router` with `n` readings all at `rx`, and `silent` readings
-// without signal.
-bool add_cell(QSqlDatabase &db, double lat, double lon, double rx, qint64 n, qint64 silent,
-              const QString &mode, qint64 t_ms)
+// A second apart: two fixes too poor for the map at -65 dBm (no fix, a
+// HDOP above the limit), ten readings at -65 dBm in LTE (a green cell),
+// twenty at -95 dBm in UMTS (red), five without network (driven, no
+// signal). The track runs green, red, no signal.
+QList<history::Reading> known_readings(qint64 t0)
 {
-    const coverage::Tile tile = *coverage::tile_of(lat, lon);
-    QSqlQuery insert(db);
-    QString marks;
-    for (int i = 0; i < coverage::histogram_bins; ++i)
-        marks += QStringLiteral(", h%1").arg(i);
-    insert.prepare(
-        QStringLiteral("INSERT INTO cells (router, day, x, y, mode, n, no_signal, "
-                       "rx_min, rx_max, rx_sum%1, first_ms, last_ms) VALUES "
-                       "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2, ?, ?)")
-            .arg(marks, QString(QStringLiteral(", ?")).repeated(coverage::histogram_bins)));
-    const QVariant none(QMetaType(QMetaType::Double));
-    for (const QVariant &value :
-         {QVariant(QStringLiteral("bus")), QVariant(t_ms / day_ms), QVariant(tile.x),
-          QVariant(tile.y), QVariant(mode), QVariant(n), QVariant(silent), n ? QVariant(rx) : none,
-          n ? QVariant(rx) : none, n ? QVariant(rx * double(n)) : none})
-        insert.addBindValue(value);
-    for (int i = 0; i < coverage::histogram_bins; ++i)
-        insert.addBindValue(n && i == coverage::histogram_bin(rx) ? n : 0);
-    insert.addBindValue(t_ms);
-    insert.addBindValue(t_ms + 60000);
-    if (!insert.exec()) {
-        qWarning() << insert.lastError().text();
-        return false;
-    }
-    return true;
-}
-
-// Two cells with known medians (-65 dBm: green, -95 dBm: red), one cell
-// driven without signal, and a track of 30 green and then 30 red readings.
-bool fill_store(const QString &file, qint64 t0)
-{
-    const QString connection = QStringLiteral("tst_mappage_fill");
-    bool ok = false;
-    {
-        history::DbAddress address;
-        address.file = file;
-        QSqlDatabase db = history::open_for_write(address, connection);
-        QSqlQuery(db).exec(cells_table_sql());
-        ok = db.transaction();
-        ok = ok && add_cell(db, 47.3769, 8.5417, -65, 10, 0, QStringLiteral("LTE"), t0);
-        ok = ok && add_cell(db, 47.3800, 8.5500, -95, 20, 0, QStringLiteral("UMTS"), t0);
-        ok = ok && add_cell(db, 47.3850, 8.5600, 0, 0, 5, QStringLiteral(""), t0);
-        QSqlQuery insert(db);
-        ok = ok
-             && insert.prepare(history::upsert_sql(
-                 history::Dialect::sqlite, history::readings_table, history::reading_columns()));
-        for (int i = 0; ok && i < 60; ++i) {
-            for (const QVariant &value :
-                 {QVariant(QStringLiteral("bus")), QVariant(t0 + 1000 * i),
-                  QVariant(i < 30 ? -65.0 : -95.0), QVariant(QStringLiteral("LTE")),
-                  QVariant(QStringLiteral("ok")), QVariant(40.0), QVariant(12.0), QVariant(1),
-                  QVariant(2), QVariant(47.3769 + i * 0.0001), QVariant(8.5417 + i * 0.0002),
-                  QVariant(7), QVariant(QStringLiteral("udp")), QVariant(1), QVariant(0.9),
-                  QVariant(500.0)})
-                insert.addBindValue(value);
-            ok = insert.exec();
-            if (!ok)
-                qWarning() << insert.lastError().text();
-        }
-        ok = ok && db.commit();
-    }
-    history::close_database(connection);
-    return ok;
+    QList<history::Reading> out;
+    history::Reading no_fix = reading_at(t0, poor_fixes, -65, QStringLiteral("LTE"));
+    no_fix.fix_quality = 0;
+    history::Reading poor = reading_at(t0 + 1000, poor_fixes, -65, QStringLiteral("LTE"));
+    poor.hdop = coverage::default_max_hdop + 1;
+    out << no_fix << poor;
+    for (int i = 0; i < 10; ++i)
+        out << reading_at(t0 + 1000 * out.size(), green_cell, -65, QStringLiteral("LTE"));
+    for (int i = 0; i < 20; ++i)
+        out << reading_at(t0 + 1000 * out.size(), red_cell, -95, QStringLiteral("UMTS"));
+    for (int i = 0; i < 5; ++i)
+        out << reading_at(t0 + 1000 * out.size(), silent_cell, std::nullopt,
+                          QStringLiteral("NONE"));
+    return out;
 }
 
 QMap<QString, int> counts(const QString &json)
@@ -128,7 +96,8 @@ QMap<QString, int> counts(const QString &json)
     return out;
 }
 
-// What the page drew matches the store.
+// What the page drew matches the known readings: the poor fixes are on the
+// track but in no cell.
 void check_drawn(const QMap<QString, QString> &drawn)
 {
     QCOMPARE(drawn.value(QStringLiteral("ready")), QStringLiteral("1"));
@@ -136,9 +105,9 @@ void check_drawn(const QMap<QString, QString> &drawn)
     QCOMPARE(drawn.value(QStringLiteral("nosignal")), QStringLiteral("1"));
     const QMap<QString, int> cells = counts(drawn.value(QStringLiteral("cell-colours")));
     QCOMPARE(cells, (QMap<QString, int>{{green, 1}, {red, 1}, {no_signal, 1}}));
-    QCOMPARE(drawn.value(QStringLiteral("segments")), QStringLiteral("2"));
+    QCOMPARE(drawn.value(QStringLiteral("segments")), QStringLiteral("3"));
     const QMap<QString, int> track = counts(drawn.value(QStringLiteral("track-colours")));
-    QCOMPARE(track, (QMap<QString, int>{{green, 1}, {red, 1}}));
+    QCOMPARE(track, (QMap<QString, int>{{green, 1}, {red, 1}, {no_signal, 1}}));
 }
 
 struct Reply
@@ -172,10 +141,14 @@ class tst_mappage : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
+    void exported_page_draws_the_store_data() { stores(); }
     void exported_page_draws_the_store();
+    void live_page_draws_the_store_data() { stores(); }
     void live_page_draws_the_store();
     void server_needs_the_token_data();
     void server_needs_the_token();
+    void api_answers_in_json_data() { stores(); }
     void api_answers_in_json();
     void large_answer_is_coarser();
     void menu_opens_the_served_page();
@@ -183,6 +156,20 @@ private slots:
     void verlauf_opens_its_span();
 
 private:
+    // The same readings in SQLite and in PostgreSQL: the rows of a test.
+    void stores()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgres") << true;
+    }
+    // The case's store, or empty when PostgreSQL is not there (skipped).
+    QString store_of_case()
+    {
+        QFETCH(bool, postgres);
+        return postgres ? pg_store : store;
+    }
+
     // Starts a server for `store`; its page address in *page.
     std::unique_ptr<WorkerThread<mappage::MapServer>> start_server(const QString &store, QUrl *page)
     {
@@ -201,6 +188,9 @@ private:
 
     QTemporaryDir dir;
     QString store;
+    std::unique_ptr<PgServer> pg;
+    QString pg_store;
+    QString pg_missing;
     qint64 t0 = 0;
     std::shared_ptr<mappage::NowBoard> board = std::make_shared<mappage::NowBoard>();
 };
@@ -210,11 +200,32 @@ void tst_mappage::initTestCase()
     QVERIFY(dir.isValid());
     store = dir.filePath(QStringLiteral("store.sqlite"));
     t0 = (QDateTime::currentMSecsSinceEpoch() - 600000) / 1000 * 1000;
-    QVERIFY(fill_store(store, t0));
+    history::DbAddress address;
+    address.file = store;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(write_through_store(address, dir.filePath(QStringLiteral("spool.sqlite")),
+                                known_readings(t0), now));
+    pg_missing = PgServer::missing();
+    if (pg_missing.isEmpty()) {
+        pg = std::make_unique<PgServer>();
+        QVERIFY2(pg->init_and_start(QStringLiteral("geheim")), qPrintable(pg->error()));
+        pg_store = pg->address();
+        QVERIFY(write_through_store(*history::parse_db_address(pg_store),
+                                    dir.filePath(QStringLiteral("pg_spool.sqlite")),
+                                    known_readings(t0), now));
+    }
+}
+
+void tst_mappage::cleanupTestCase()
+{
+    pg.reset();
 }
 
 void tst_mappage::exported_page_draws_the_store()
 {
+    const QString source = store_of_case();
+    if (source.isEmpty())
+        QSKIP(qPrintable(pg_missing));
     // vardel-export as users call it, with config.txt in the working folder.
     QFile config(dir.filePath(QStringLiteral("config.txt")));
     QVERIFY(config.open(QIODevice::WriteOnly));
@@ -224,7 +235,7 @@ void tst_mappage::exported_page_draws_the_store()
     export_tool.setWorkingDirectory(dir.path());
     const QString page = dir.filePath(QStringLiteral("karte.html"));
     export_tool.start(QStringLiteral(VARDEL_BIN_DIR "/vardel-export"),
-                      {QStringLiteral("--db"), store, QStringLiteral("--format"),
+                      {QStringLiteral("--db"), source, QStringLiteral("--format"),
                        QStringLiteral("html"), QStringLiteral("-o"), page});
     QVERIFY(export_tool.waitForFinished(30000));
     QCOMPARE(export_tool.exitCode(), 0);
@@ -236,6 +247,9 @@ void tst_mappage::exported_page_draws_the_store()
 
 void tst_mappage::live_page_draws_the_store()
 {
+    const QString source = store_of_case();
+    if (source.isEmpty())
+        QSKIP(qPrintable(pg_missing));
     mappage::Now now;
     now.router = QStringLiteral("bus");
     now.t_ms = t0 + 59000;
@@ -244,7 +258,7 @@ void tst_mappage::live_page_draws_the_store()
     now.rx_level = -65;
     board->set(now);
     QUrl page;
-    const auto server = start_server(store, &page);
+    const auto server = start_server(source, &page);
     QVERIFY(server);
     QCOMPARE(page.host(), QStringLiteral("127.0.0.1"));
     QUrlQuery span;
@@ -293,8 +307,11 @@ void tst_mappage::server_needs_the_token()
 
 void tst_mappage::api_answers_in_json()
 {
+    const QString source = store_of_case();
+    if (source.isEmpty())
+        QSKIP(qPrintable(pg_missing));
     QUrl page;
-    const auto server = start_server(store, &page);
+    const auto server = start_server(source, &page);
     QVERIFY(server);
     QNetworkAccessManager network;
     const QString span = QStringLiteral("?from=%1&to=%2").arg(t0 - 3600000).arg(t0 + 3600000);
@@ -317,6 +334,11 @@ void tst_mappage::api_answers_in_json()
     QVERIFY(qAbs(lte.value(QStringLiteral("med")).toDouble() + 65) <= 2.5);
     for (const char *key : {"x", "y", "min", "max", "q1", "q3", "first", "last", "o", "ns"})
         QVERIFY2(lte.contains(QLatin1String(key)), key);
+    // The poor fixes' tile has no cell.
+    const coverage::Tile poor = *coverage::tile_of(poor_fixes.lat, poor_fixes.lon);
+    for (const QJsonValue &cell : list)
+        QVERIFY(!(cell.toObject().value(QStringLiteral("x")).toInt() == poor.x
+                  && cell.toObject().value(QStringLiteral("y")).toInt() == poor.y));
 
     // A mode filter and a minimum count leave one cell each.
     const Reply umts =
@@ -335,10 +357,12 @@ void tst_mappage::api_answers_in_json()
     const Reply track = get(network, page.resolved(QUrl(QStringLiteral("api/track") + span)));
     const QJsonArray segments =
         QJsonDocument::fromJson(track.body).object().value(QStringLiteral("segments")).toArray();
-    QCOMPARE(segments.size(), 2);
+    QCOMPARE(segments.size(), 3);
     QCOMPARE(segments.at(0).toObject().value(QStringLiteral("c")).toString(), green);
-    // Each colour's segment reaches the next one's first point: no hole.
-    QCOMPARE(segments.at(0).toObject().value(QStringLiteral("p")).toArray().size(), 31);
+    // The poor fixes and the green cell's ten, and then the next colour's
+    // first point: no hole.
+    QCOMPARE(segments.at(0).toObject().value(QStringLiteral("p")).toArray().size(), 13);
+    QCOMPARE(segments.at(2).toObject().value(QStringLiteral("c")).toString(), no_signal);
 
     mappage::Now now;
     now.router = QStringLiteral("bus");
@@ -361,7 +385,6 @@ void tst_mappage::large_answer_is_coarser()
         history::DbAddress address;
         address.file = big;
         QSqlDatabase db = history::open_for_write(address, connection);
-        QVERIFY(QSqlQuery(db).exec(cells_table_sql()));
         QVERIFY(db.transaction());
         QSqlQuery insert(db);
         QVERIFY(insert.prepare(QStringLiteral(
