@@ -8,6 +8,8 @@
 #include "collector/fleet.h"
 #include "history/database.h"
 
+#include "history/schema.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -16,7 +18,7 @@
 
 namespace fleet {
 
-inline constexpr const char *router_status_table = "router_status";
+using history::router_status_table;
 
 // The table, made by the collector when missing, and the column added
 // since to a table of an earlier collector.

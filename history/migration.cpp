@@ -233,9 +233,31 @@ bool to_v3(QSqlDatabase &db, Dialect dialect, QString *error)
 // Readings per chunk: a chunk's readings and cells are held in memory.
 constexpr int backfill_chunk = 10000;
 
-bool to_v4(QSqlDatabase &db, Dialect, QString *error)
+bool to_v4(QSqlDatabase &db, Dialect dialect, QString *error)
 {
-    return backfill_cells(db, backfill_chunk, error);
+    // A fleet's database was made with the cells and wrote them from its
+    // first reading; looking through thousands of routers' readings for
+    // none would outlast the migration's deadline at every start.
+    bool fleet = false;
+    if (!table_exists(db, dialect, QLatin1String(router_status_table), &fleet, error))
+        return false;
+    return fleet || backfill_cells(db, backfill_chunk, error);
+}
+
+// --- Version 5 ---------------------------------------------------------------
+// PostgreSQL leaves room in the cells' pages for their updates (see
+// cells_fillfactor); pages written before fill up as they did.
+
+bool to_v5(QSqlDatabase &db, Dialect dialect, QString *error)
+{
+    if (dialect != Dialect::postgres)
+        return true;
+    QSqlQuery query(db);
+    return exec(query,
+                QStringLiteral("ALTER TABLE %1 SET (fillfactor = %2)")
+                    .arg(QLatin1String(cells_table))
+                    .arg(cells_fillfactor),
+                error);
 }
 
 bool write_version(QSqlDatabase &db, Dialect dialect, int version, QString *error)
@@ -280,10 +302,7 @@ std::optional<bool> store_has_table(const QSqlDatabase &db, Dialect dialect, con
 const QList<Migration> &migrations()
 {
     static const QList<Migration> steps = {
-        {1, to_v1},
-        {2, to_v2},
-        {3, to_v3},
-        {4, to_v4},
+        {1, to_v1}, {2, to_v2}, {3, to_v3}, {4, to_v4}, {5, to_v5},
     };
     return steps;
 }

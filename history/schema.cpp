@@ -1,6 +1,5 @@
 #include "history/schema.h"
 
-
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -141,6 +140,9 @@ QStringList cells_statements(Dialect dialect)
     // The key leads with router and day (month): a query for a span reads
     // one range of the table per router; the index serves a query over
     // every router.
+    // PostgreSQL: a cell is updated at every batch its router spends in it;
+    // room left in each page lets the new row version stay on the page
+    // without a new entry in each index (a HOT update).
     const auto table = [&](const char *name, const char *period) {
         return QStringLiteral(
                    "CREATE TABLE IF NOT EXISTS %1 (router TEXT NOT NULL, %6 INTEGER NOT "
@@ -149,7 +151,10 @@ QStringList cells_statements(Dialect dialect)
                    "%4, first_ms %2 NOT NULL, last_ms %2 NOT NULL, "
                    "PRIMARY KEY (router, %6, x, y, mode))%5")
             .arg(QLatin1String(name), big, real, bins.join(QStringLiteral(", ")),
-                 dialect == Dialect::sqlite ? QStringLiteral(" WITHOUT ROWID") : QString(),
+                 dialect == Dialect::sqlite ? QStringLiteral(" WITHOUT ROWID")
+                 : qstrcmp(name, cells_table) == 0
+                     ? QStringLiteral(" WITH (fillfactor = %1)").arg(cells_fillfactor)
+                     : QString(),
                  QLatin1String(period));
     };
     return {

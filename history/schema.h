@@ -95,6 +95,11 @@ inline constexpr const char *events_table = "events";
 // RX levels of the readings in it (count, min, max, sum, a 5 dB histogram),
 // the readings without signal and the first and last time seen.
 inline constexpr const char *cells_table = "cells";
+// The collector's latest state of each router (made by the collector, not
+// a part of the versioned tables): a database that has it is a fleet's.
+inline constexpr const char *router_status_table = "router_status";
+// How full PostgreSQL fills the pages of the cells (per cent).
+inline constexpr int cells_fillfactor = 50;
 // The same sums per calendar month (UTC), written with the day rows: a
 // year's map reads twelve months of them instead of 365 days.
 inline constexpr const char *cell_months_table = "cell_months";

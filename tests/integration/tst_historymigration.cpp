@@ -206,7 +206,8 @@ QStringList shape(Raw &db, Dialect dialect)
               "FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY 1, 2"
             : "SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema() "
               "AND tablename NOT IN (SELECT relname FROM pg_class WHERE relispartition) "
-              "UNION ALL SELECT c.relname, c.relkind::text FROM pg_class c JOIN pg_namespace n "
+              "UNION ALL SELECT c.relname, c.relkind::text || COALESCE(' ' || "
+              "array_to_string(c.reloptions, ','), '') FROM pg_class c JOIN pg_namespace n "
               "ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN "
               "('r', 'p') AND NOT c.relispartition ORDER BY 1, 2";
     for (const QStringList &row : db.rows(more))
@@ -461,7 +462,7 @@ bool tst_historymigration::build_form(const history::DbAddress &address, const Q
         return false;
     if (address.dialect == Dialect::postgres
         && !to.exec("DROP TABLE IF EXISTS readings, minutes, hours, events, cells, cell_months, "
-                    "schema_version CASCADE"))
+                    "schema_version, router_status CASCADE"))
         return false;
     for (const QString &statement : ddl)
         if (!to.exec(statement))
@@ -704,17 +705,21 @@ void tst_historymigration::cells_backfilled_data()
     // 0: by the migration from version 3; else backfill_cells in chunks of
     // this many readings.
     QTest::addColumn<int>("chunk");
+    // A fleet's database (with the collector's router_status): left alone.
+    QTest::addColumn<bool>("fleet");
 
     const QList<history::Reading> readings = backfill_readings();
     int last_day = 0;
     while (readings.at(last_day).t_ms < december + 19 * day_ms)
         ++last_day;
-    QTest::newRow("sqlite, no cells, migrated") << false << -1 << 0;
-    QTest::newRow("sqlite, cells of the last day, migrated") << false << last_day << 0;
-    QTest::newRow("sqlite, no cells, in chunks of 3") << false << -1 << 3;
-    QTest::newRow("sqlite, cells of the last day, in chunks of 4") << false << last_day << 4;
-    QTest::newRow("postgres, cells of the last day, migrated") << true << last_day << 0;
-    QTest::newRow("postgres, no cells, in chunks of 3") << true << -1 << 3;
+    QTest::newRow("sqlite, no cells, migrated") << false << -1 << 0 << false;
+    QTest::newRow("sqlite, cells of the last day, migrated") << false << last_day << 0 << false;
+    QTest::newRow("sqlite, no cells, in chunks of 3") << false << -1 << 3 << false;
+    QTest::newRow("sqlite, cells of the last day, in chunks of 4")
+        << false << last_day << 4 << false;
+    QTest::newRow("postgres, cells of the last day, migrated") << true << last_day << 0 << false;
+    QTest::newRow("postgres, no cells, in chunks of 3") << true << -1 << 3 << false;
+    QTest::newRow("postgres, a fleet's database, migrated") << true << -1 << 0 << true;
 }
 
 // A store whose readings (some of them) were written before there were
@@ -726,6 +731,7 @@ void tst_historymigration::cells_backfilled()
     QFETCH(bool, postgres);
     QFETCH(int, cells_from);
     QFETCH(int, chunk);
+    QFETCH(bool, fleet);
     if (postgres && !postgres_ready())
         QSKIP(qPrintable(server_failure));
     static int serial = 0;
@@ -746,6 +752,8 @@ void tst_historymigration::cells_backfilled()
         Raw raw(address);
         // Month cells only where cells were written: the last day's month.
         QCOMPARE(raw.value("SELECT COUNT(*) FROM cell_months") == "0", cells_from < 0);
+        if (fleet)
+            QVERIFY(raw.exec("CREATE TABLE router_status (router TEXT PRIMARY KEY)"));
         if (chunk == 0) {
             QVERIFY(raw.exec(postgres ? "UPDATE schema_version SET version = 3"
                                       : "PRAGMA user_version = 3"));
@@ -760,6 +768,10 @@ void tst_historymigration::cells_backfilled()
         const history::SchemaCheck check = open_once(address);
         QCOMPARE(check.state, SchemaState::migrated);
         QCOMPARE(check.found, 3);
+    }
+    if (fleet) {
+        QCOMPARE(Raw(address).value("SELECT COUNT(*) FROM cells"), QStringLiteral("0"));
+        return;
     }
 
     QStringList months;
