@@ -90,13 +90,18 @@ constexpr qsizetype rows_per_statement = 20000;
 
 } // namespace
 
-BulkWrite write_rows_sqlite(const QSqlDatabase &db, const QString &sql, qsizetype rows,
-                            const RowFill &fill, QSqlError *error)
+sqlite3 *sqlite_handle(const QSqlDatabase &db)
 {
     const QVariant handle_value = db.driver() ? db.driver()->handle() : QVariant();
     if (!handle_value.isValid() || qstrcmp(handle_value.typeName(), "sqlite3*") != 0)
-        return BulkWrite::unavailable;
-    sqlite3 *handle = *static_cast<sqlite3 *const *>(handle_value.constData());
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle_value.constData());
+}
+
+BulkWrite write_rows_sqlite(const QSqlDatabase &db, const QString &sql, qsizetype rows,
+                            const RowFill &fill, QSqlError *error)
+{
+    sqlite3 *handle = sqlite_handle(db);
     if (!handle)
         return BulkWrite::unavailable;
 

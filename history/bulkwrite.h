@@ -18,6 +18,8 @@
 
 class QSqlQuery;
 
+struct sqlite3;
+
 namespace history {
 
 // Where the values of a row go, column by column (0 is the first column):
@@ -59,6 +61,9 @@ enum class BulkWrite {
     failed,     // *error says why; the caller rolls back
     unavailable // not a connection this road serves: bind through QSqlQuery
 };
+
+// The Qt driver's SQLite handle of `db`; null for any other driver.
+sqlite3 *sqlite_handle(const QSqlDatabase &db);
 
 // SQLite through its own interface on the Qt driver's handle: `sql` (a
 // placeholder per column) run once per row inside the caller's transaction.

@@ -1,14 +1,20 @@
 #include "history/cellquery.h"
 
+#include "history/bulkwrite.h"
+
 #include "history/cellwrite.h"
 #include "history/schema.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
+#include <limits>
+
+#include <sqlite3.h>
 
 namespace history {
 
@@ -80,6 +86,105 @@ Sources sources_of(qint64 from_ms, qint64 to_ms, qint64 now_ms)
     return s;
 }
 
+// A source of cells for a span: the table, its condition and the values it
+// binds, in order.
+struct Branch
+{
+    const char *table;
+    QString where;
+    QVariantList binds;
+};
+
+// SQLite: the rows as stored, summed into the tiles here. Its GROUP BY sorts
+// every wide row first, which took most of a year's query.
+bool cells_summed(sqlite3 *handle, const QList<Branch> &branches, int shift, int zoom,
+                  qint64 min_count, qint64 limit, QList<CellRow> *cells, bool *over, QString *error)
+{
+    QStringList bins;
+    for (int i = 0; i < coverage::histogram_bins; ++i)
+        bins << QStringLiteral("h%1").arg(i);
+    QHash<qint64, qsizetype> index;
+    QList<CellRow> rows;
+    for (const Branch &b : branches) {
+        const QByteArray sql =
+            QStringLiteral("SELECT x, y, mode, n, no_signal, rx_min, rx_max, rx_sum, %1, "
+                           "first_ms, last_ms FROM %2 WHERE %3")
+                .arg(bins.join(QStringLiteral(", ")), QLatin1String(b.table), b.where)
+                .toUtf8();
+        sqlite3_stmt *statement = nullptr;
+        int rc = sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &statement, nullptr);
+        for (int i = 0; rc == SQLITE_OK && i < b.binds.size(); ++i) {
+            const QVariant &v = b.binds[i];
+            if (v.typeId() == QMetaType::QString) {
+                const QByteArray text = v.toString().toUtf8();
+                rc = sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()),
+                                       SQLITE_TRANSIENT);
+            } else {
+                rc = sqlite3_bind_int64(statement, i + 1, v.toLongLong());
+            }
+        }
+        while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+            rc = sqlite3_step(statement);
+            if (rc != SQLITE_ROW)
+                break;
+            const int gx = sqlite3_column_int(statement, 0) >> shift;
+            const int gy = sqlite3_column_int(statement, 1) >> shift;
+            const qint64 key = (qint64(gx) << 32) | quint32(gy);
+            auto found = index.constFind(key);
+            if (found == index.constEnd()) {
+                found = index.insert(key, rows.size());
+                CellRow row;
+                row.tile = {zoom, gx, gy};
+                row.first_ms = std::numeric_limits<qint64>::max();
+                row.summary.last_ms = std::numeric_limits<qint64>::min();
+                rows.append(row);
+            }
+            CellRow &row = rows[*found];
+            coverage::CellSummary add;
+            add.count = sqlite3_column_int64(statement, 3);
+            add.min = sqlite3_column_double(statement, 5);
+            add.max = sqlite3_column_double(statement, 6);
+            add.sum = sqlite3_column_double(statement, 7);
+            for (int bin = 0; bin < coverage::histogram_bins; ++bin)
+                add.histogram[size_t(bin)] = sqlite3_column_int64(statement, 8 + bin);
+            row.summary.merge(add);
+            row.no_signal += sqlite3_column_int64(statement, 4);
+            row.first_ms = std::min(row.first_ms,
+                                    sqlite3_column_int64(statement, 8 + coverage::histogram_bins));
+            row.summary.last_ms = std::max(
+                row.summary.last_ms, sqlite3_column_int64(statement, 9 + coverage::histogram_bins));
+            const QString mode =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 2)),
+                                  sqlite3_column_bytes(statement, 2));
+            if (!row.modes.contains(mode))
+                row.modes.append(mode);
+        }
+        if (rc != SQLITE_DONE) {
+            *error = QString::fromUtf8(sqlite3_errmsg(handle));
+            sqlite3_finalize(statement);
+            return false;
+        }
+        sqlite3_finalize(statement);
+    }
+    // In the order of the tiles, as a grouped query gives them.
+    std::sort(rows.begin(), rows.end(), [](const CellRow &a, const CellRow &b) {
+        return std::pair(a.tile.x, a.tile.y) < std::pair(b.tile.x, b.tile.y);
+    });
+    cells->clear();
+    *over = false;
+    for (CellRow &row : rows) {
+        if (row.summary.count + row.no_signal < std::max<qint64>(1, min_count))
+            continue;
+        if (cells->size() >= limit) {
+            *over = true;
+            return true;
+        }
+        row.modes.sort();
+        cells->append(std::move(row));
+    }
+    return true;
+}
+
 // One pass of the cells at `zoom`; false with *error on a failure. More
 // than `limit` tiles: *over set, cells left incomplete.
 bool cells_at(QSqlDatabase &db, const CellQuery &q, int zoom, qint64 limit, QList<CellRow> *cells,
@@ -89,54 +194,65 @@ bool cells_at(QSqlDatabase &db, const CellQuery &q, int zoom, qint64 limit, QLis
     const Sources src = sources_of(q.from_ms, q.to_ms, QDateTime::currentMSecsSinceEpoch());
     const bool days = src.head_from <= src.head_to || src.tail_from <= src.tail_to;
     const bool months = src.first_month <= src.last_month;
-    QStringList sums, bins;
-    for (int i = 0; i < coverage::histogram_bins; ++i) {
-        sums << QStringLiteral("SUM(h%1)").arg(i);
-        bins << QStringLiteral("h%1").arg(i);
-    }
-    QString filters = routers_condition(q.routers);
-    if (!q.mode.isEmpty())
-        filters += QStringLiteral(" AND mode = ?");
-    std::optional<TileRange> range;
-    if (q.bbox) {
-        range = tiles_of(*q.bbox);
-        if (range)
-            filters += QStringLiteral(" AND x >= ? AND x <= ? AND y >= ? AND y <= ?");
-    }
-    // Each source summed into the tiles first, then the sources together.
-    const QString branch = QStringLiteral(
-        "SELECT x >> %1 AS gx, y >> %1 AS gy, mode, SUM(n) AS n, SUM(no_signal) AS no_signal, "
-        "MIN(rx_min) AS rx_min, MAX(rx_max) AS rx_max, SUM(rx_sum) AS rx_sum, %2, MIN(first_ms) AS "
-        "first_ms, MAX(last_ms) AS last_ms FROM %3 WHERE %4%5 GROUP BY x >> %1, y >> %1, mode");
-    QStringList named_sums;
-    for (int i = 0; i < coverage::histogram_bins; ++i)
-        named_sums << QStringLiteral("SUM(h%1) AS h%1").arg(i);
-    QStringList branches;
     if (!days && !months) {
         // A span that ends before it begins.
         cells->clear();
         *over = false;
         return true;
     }
+    QString filters = routers_condition(q.routers);
+    QVariantList filter_binds;
+    for (const QString &router : q.routers)
+        filter_binds << router;
+    if (!q.mode.isEmpty()) {
+        filters += QStringLiteral(" AND mode = ?");
+        filter_binds << q.mode;
+    }
+    if (q.bbox) {
+        if (const std::optional<TileRange> range = tiles_of(*q.bbox)) {
+            filters += QStringLiteral(" AND x >= ? AND x <= ? AND y >= ? AND y <= ?");
+            filter_binds << range->x0 << range->x1 << range->y0 << range->y1;
+        }
+    }
+    QList<Branch> branches;
     if (days)
-        branches << branch.arg(shift).arg(
-            named_sums.join(QStringLiteral(", ")), QLatin1String(cells_table),
-            QStringLiteral("((day >= ? AND day <= ?) OR (day >= ? AND day <= ?)) AND last_ms >= ? "
-                           "AND first_ms <= ?"),
-            filters);
+        branches.append(
+            {cells_table,
+             QStringLiteral("((day >= ? AND day <= ?) OR (day >= ? AND day <= ?)) AND last_ms >= ? "
+                            "AND first_ms <= ?")
+                 + filters,
+             QVariantList{src.head_from, src.head_to, src.tail_from, src.tail_to, q.from_ms,
+                          q.to_ms}
+                 + filter_binds});
     if (months)
-        branches << branch.arg(shift).arg(named_sums.join(QStringLiteral(", ")),
-                                          QLatin1String(cell_months_table),
-                                          QStringLiteral("month >= ? AND month <= ?"), filters);
+        branches.append({cell_months_table, QStringLiteral("month >= ? AND month <= ?") + filters,
+                         QVariantList{src.first_month, src.last_month} + filter_binds});
+    if (sqlite3 *handle = sqlite_handle(db))
+        return cells_summed(handle, branches, shift, zoom, q.min_count, limit, cells, over, error);
+
+    QStringList sums, named_sums;
+    for (int i = 0; i < coverage::histogram_bins; ++i) {
+        sums << QStringLiteral("SUM(h%1)").arg(i);
+        named_sums << QStringLiteral("SUM(h%1) AS h%1").arg(i);
+    }
+    // Each source summed into the tiles first, then the sources together.
+    const QString branch = QStringLiteral(
+        "SELECT x >> %1 AS gx, y >> %1 AS gy, mode, SUM(n) AS n, SUM(no_signal) AS no_signal, "
+        "MIN(rx_min) AS rx_min, MAX(rx_max) AS rx_max, SUM(rx_sum) AS rx_sum, %2, MIN(first_ms) AS "
+        "first_ms, MAX(last_ms) AS last_ms FROM %3 WHERE %4 GROUP BY x >> %1, y >> %1, mode");
+    QStringList selects;
+    for (const Branch &b : std::as_const(branches))
+        selects << branch.arg(shift).arg(named_sums.join(QStringLiteral(", ")),
+                                         QLatin1String(b.table), b.where);
     // Modes hold no comma: a sentence's fields are split at commas.
-    const QString modes = is_postgres(db) ? QStringLiteral("string_agg(DISTINCT mode, ',')")
-                                          : QStringLiteral("group_concat(DISTINCT mode)");
     const QString sql =
         QStringLiteral("SELECT gx, gy, SUM(n), SUM(no_signal), MIN(rx_min), MAX(rx_max), "
                        "SUM(rx_sum), %1, MIN(first_ms), MAX(last_ms), %2 FROM (%3) u GROUP BY gx, "
                        "gy HAVING SUM(n) + SUM(no_signal) >= ? LIMIT ?")
-            .arg(sums.join(QStringLiteral(", ")), modes,
-                 branches.join(QStringLiteral(" UNION ALL ")));
+            .arg(sums.join(QStringLiteral(", ")),
+                 is_postgres(db) ? QStringLiteral("string_agg(DISTINCT mode, ',')")
+                                 : QStringLiteral("group_concat(DISTINCT mode)"),
+                 selects.join(QStringLiteral(" UNION ALL ")));
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql)) {
@@ -144,30 +260,9 @@ bool cells_at(QSqlDatabase &db, const CellQuery &q, int zoom, qint64 limit, QLis
         return false;
     }
     int i = 0;
-    const auto bind_filters = [&] {
-        for (const QString &router : q.routers)
-            query.bindValue(i++, router);
-        if (!q.mode.isEmpty())
-            query.bindValue(i++, q.mode);
-        if (range) {
-            query.bindValue(i++, range->x0);
-            query.bindValue(i++, range->x1);
-            query.bindValue(i++, range->y0);
-            query.bindValue(i++, range->y1);
-        }
-    };
-    if (days) {
-        for (const qint64 day : {src.head_from, src.head_to, src.tail_from, src.tail_to})
-            query.bindValue(i++, day);
-        query.bindValue(i++, q.from_ms);
-        query.bindValue(i++, q.to_ms);
-        bind_filters();
-    }
-    if (months) {
-        query.bindValue(i++, src.first_month);
-        query.bindValue(i++, src.last_month);
-        bind_filters();
-    }
+    for (const Branch &b : std::as_const(branches))
+        for (const QVariant &v : b.binds)
+            query.bindValue(i++, v);
     query.bindValue(i++, std::max<qint64>(1, q.min_count));
     query.bindValue(i++, limit + 1);
     if (!query.exec()) {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -87,8 +88,10 @@ void FleetSim::due()
     // Without a period, one report per timer tick.
     for (int sent = 0; timer_.isActive() && due_at() <= clock_.elapsed()
                        && (config_.rate_ms > 0 || sent < slices_);
-         ++sent)
+         ++sent) {
+        most_late_ = std::max(most_late_, clock_.elapsed() - due_at());
         slice();
+    }
 }
 
 void FleetSim::slice()
@@ -116,6 +119,11 @@ void FleetSim::slice()
         if (failures_ > 0)
             std::fprintf(stderr, "vardel-sim: %lld datagrams could not be sent\n",
                          static_cast<long long>(failures_));
+        // Later than half a period, a report may share its second with the
+        // router's next one.
+        if (config_.rate_ms > 0 && most_late_ > config_.rate_ms / 2)
+            std::fprintf(stderr, "vardel-sim: reports went out up to %lld ms late\n",
+                         static_cast<long long>(most_late_));
         std::fflush(stdout);
         emit finished(0);
     }

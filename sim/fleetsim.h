@@ -55,4 +55,7 @@ private:
     qint64 n_ = 0;
     qint64 sent_ = 0;
     qint64 failures_ = 0;
+    // How late the latest slice went out (ms): a machine too busy for the
+    // fleet shows here, not as readings the collector lost.
+    qint64 most_late_ = 0;
 };
