@@ -9,22 +9,56 @@ namespace {
 
 constexpr double max_latitude = 85.0511287798066;
 constexpr double pi = 3.14159265358979323846;
+// Nearer than this to a row's edge (degrees, about 0.1 mm), TileFinder asks
+// tile_of: the two formulas may round apart there.
+constexpr double edge_margin = 1e-9;
+
+bool in_range(double lat, double lon, int zoom)
+{
+    return std::isfinite(lat) && std::isfinite(lon) && lat >= -90 && lat <= 90 && lon >= -180
+           && lon <= 180 && zoom >= 0 && zoom <= 24;
+}
+
+int column_of(double lon, double n)
+{
+    return std::clamp(int(std::floor((lon + 180) / 360 * n)), 0, int(n) - 1);
+}
 
 } // namespace
 
 std::optional<Tile> tile_of(double lat, double lon, int zoom)
 {
-    if (!std::isfinite(lat) || !std::isfinite(lon) || lat < -90 || lat > 90 || lon < -180
-        || lon > 180 || zoom < 0 || zoom > 24)
+    if (!in_range(lat, lon, zoom))
         return std::nullopt;
     lat = std::clamp(lat, -max_latitude, max_latitude);
     const double n = std::ldexp(1.0, zoom);
     const double rad = lat * pi / 180;
-    const int last = int(n) - 1;
-    const int x = std::clamp(int(std::floor((lon + 180) / 360 * n)), 0, last);
-    const int y = std::clamp(
-        int(std::floor((1 - std::log(std::tan(rad) + 1 / std::cos(rad)) / pi) / 2 * n)), 0, last);
-    return Tile{zoom, x, y};
+    const int y =
+        std::clamp(int(std::floor((1 - std::log(std::tan(rad) + 1 / std::cos(rad)) / pi) / 2 * n)),
+                   0, int(n) - 1);
+    return Tile{zoom, column_of(lon, n), y};
+}
+
+TileFinder::TileFinder(int zoom)
+    : zoom(zoom)
+    , n(std::ldexp(1.0, std::clamp(zoom, 0, 24)))
+{}
+
+std::optional<Tile> TileFinder::operator()(double lat, double lon)
+{
+    if (row >= 0 && in_range(lat, lon, zoom) && lat > south + edge_margin
+        && lat < north - edge_margin)
+        return Tile{zoom, column_of(lon, n), row};
+    const std::optional<Tile> tile = tile_of(lat, lon, zoom);
+    row = -1;
+    // The first and last rows also hold the latitudes beyond the map's.
+    if (tile && tile->y > 0 && tile->y < int(n) - 1) {
+        row = tile->y;
+        const Bounds edges = bounds_of(*tile);
+        north = edges.north;
+        south = edges.south;
+    }
+    return tile;
 }
 
 Tile parent_at(const Tile &tile, int zoom)

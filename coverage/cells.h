@@ -37,6 +37,23 @@ struct Tile
 // ±85.0511°); nullopt for a position out of range or not a number.
 std::optional<Tile> tile_of(double lat, double lon, int zoom = cell_zoom);
 
+// tile_of for positions that mostly stay near each other, as a route's do:
+// the logarithm of the latitude is taken once per row of tiles entered, not
+// once per position.
+class TileFinder
+{
+public:
+    explicit TileFinder(int zoom = cell_zoom);
+    std::optional<Tile> operator()(double lat, double lon);
+
+private:
+    int zoom;
+    double n;
+    int row = -1; // none known
+    double north = 0;
+    double south = 0;
+};
+
 // The tile that holds `tile` at a coarser zoom.
 Tile parent_at(const Tile &tile, int zoom);
 

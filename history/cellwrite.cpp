@@ -134,6 +134,7 @@ QList<CellDelta> cell_deltas(const QList<Reading> &readings, double max_hdop)
     QList<CellDelta> cells;
     QHash<CellKey, qsizetype> index;
     qsizetype last = -1;
+    coverage::TileFinder tile_of;
     for (const Reading &r : readings) {
         if (!r.lat || !r.lon || !valid_position(*r.lat, *r.lon))
             continue;
@@ -143,7 +144,7 @@ QList<CellDelta> cell_deltas(const QList<Reading> &readings, double max_hdop)
         const bool silent = coverage::no_signal(r.rx_level, r.mode);
         if (!silent && !r.rx_level)
             continue;
-        const std::optional<coverage::Tile> tile = coverage::tile_of(*r.lat, *r.lon);
+        const std::optional<coverage::Tile> tile = tile_of(*r.lat, *r.lon);
         if (!tile)
             continue;
         const CellKey key{r.router, cell_day_of(r.t_ms), tile->x, tile->y, r.mode};

@@ -19,6 +19,7 @@ class tst_cells : public QObject
 private slots:
     void tiles_data();
     void tiles();
+    void tile_finder_agrees();
     void bins_data();
     void bins();
     void map_fixes_data();
@@ -67,6 +68,38 @@ void tst_cells::tiles()
     }
     const Tile parent = parent_at(*got, zoom - 1 >= 0 ? zoom - 1 : 0);
     QCOMPARE(parent, tile_of(lat, lon, parent.zoom).value());
+}
+
+void tst_cells::tile_finder_agrees()
+{
+    // Along routes, across the rows' edges and off the map, the finder
+    // gives what tile_of gives.
+    QList<std::pair<double, double>> positions;
+    for (int i = 0; i <= 200000; ++i)
+        positions.append({47.0 + i * 1e-6, 8.0 + i * 2e-6});
+    for (int i = 200000; i >= 0; i -= 7)
+        positions.append({47.0 + i * 1e-6, 8.0});
+    const Tile edge_row{17, 68448, 46101};
+    for (const double edge : {bounds_of(edge_row).north, bounds_of(edge_row).south})
+        for (const double offset : {-1e-8, -1e-9, -1e-10, -1e-12, 0.0, 1e-12, 1e-10, 1e-9, 1e-8})
+            positions.append({edge + offset, 8.0});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    positions.append({85.0, 8.0});
+    positions.append({89.9, 8.0});
+    positions.append({90.0, 8.0});
+    positions.append({91.0, 8.0});
+    positions.append({47.0, 181.0});
+    positions.append({nan, 8.0});
+    positions.append({47.0, nan});
+    positions.append({-85.06, -180.0});
+    positions.append({47.0, 8.0});
+    TileFinder finder;
+    for (const auto &[lat, lon] : std::as_const(positions)) {
+        const std::optional<Tile> expected = tile_of(lat, lon);
+        const std::optional<Tile> got = finder(lat, lon);
+        QVERIFY2(got == expected,
+                 qPrintable(QStringLiteral("%1 %2").arg(lat, 0, 'g', 17).arg(lon)));
+    }
 }
 
 void tst_cells::bins_data()
