@@ -287,9 +287,13 @@ bool write_readings(QSqlDatabase &db, Dialect dialect, const QList<Reading> &rea
         for (const Reading &r : readings)
             rows << &r;
     }
+    // Built once: a batch is written every few seconds.
+    static const QString pg_sql =
+        upsert_sql_from(readings_table, reading_columns(), unnest_rows_sql(reading_columns()));
+    // Row by row, both dialects take the same upsert.
+    static const QString row_sql = upsert_sql(Dialect::sqlite, readings_table, reading_columns());
     return write_rows(
-        db, upsert_sql_from(readings_table, reading_columns(), unnest_rows_sql(reading_columns())),
-        upsert_sql(dialect, readings_table, reading_columns()), reading_columns(), rows.size(),
+        db, pg_sql, row_sql, reading_columns(), rows.size(),
         [&rows](RowBinder &bind, qsizetype row) { bind_reading_values(bind, *rows[row]); }, error);
 }
 

@@ -175,9 +175,11 @@ bool write_cells(QSqlDatabase &db, const QList<CellDelta> &cells, QSqlError *err
         return true;
     // The cells are one per key (cell_deltas), so no statement adds to a
     // row twice.
+    // Built once: a batch is written every few seconds.
+    static const QString pg_sql = upsert_sql(cells_table, "day", unnest_rows_sql(cell_columns()));
+    static const QString row_sql = upsert_sql(cells_table, "day", one_row_source());
     return write_rows(
-        db, upsert_sql(cells_table, "day", unnest_rows_sql(cell_columns())),
-        upsert_sql(cells_table, "day", one_row_source()), cell_columns(), cells.size(),
+        db, pg_sql, row_sql, cell_columns(), cells.size(),
         [&cells](RowBinder &bind, qsizetype row) { cell_values(bind, cells[row]); }, error);
 }
 
