@@ -254,7 +254,7 @@ FleetHttp::FleetHttp(const Settings &settings, std::shared_ptr<MetricsBoard> met
 void FleetHttp::start_refresh()
 {
     refreshing = true;
-    auto *timer = new QTimer(this);
+    auto *timer = refresh_timer = new QTimer(this);
     auto refresh = [this] {
         routers_age.invalidate();
         const Answer a = routers(QDateTime::currentMSecsSinceEpoch());
@@ -304,6 +304,10 @@ quint16 FleetHttp::listen(const ListenAddress &address, QString *error)
 
 void FleetHttp::close()
 {
+    // On its own thread: a timer cannot be stopped from the one that
+    // deletes this object once that thread has ended.
+    delete refresh_timer;
+    refresh_timer = nullptr;
     delete server;
     server = nullptr;
     history::close_database(connection);

@@ -29,6 +29,8 @@
 
 class QAbstractHttpServer;
 
+class QTimer;
+
 namespace fleet {
 
 // The colour of a router's marker on the fleet page when its data is old.
@@ -143,6 +145,7 @@ private:
     QElapsedTimer routers_age;
     // This one builds the board's answers (start_refresh).
     bool refreshing = false;
+    QTimer *refresh_timer = nullptr;
 };
 
 // The server on its thread; stopping it waits at most stop_ms.

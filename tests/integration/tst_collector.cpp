@@ -245,6 +245,8 @@ void tst_collector::fleet_of_fifty()
     QCOMPARE(collector.process.exitCode(), 0);
     collector.log += QString::fromLocal8Bit(collector.process.readAllStandardOutput());
     QVERIFY2(collector.log.contains("0 bad checksums"), qPrintable(collector.log));
+    // Its threads end on their own: no complaint of Qt's in the journal.
+    QVERIFY2(!collector.log.contains("QObject::"), qPrintable(collector.log));
     if (mqtt) {
         // A clean end: every router and the collector say they are gone.
         QTRY_COMPARE(subscriber->last("flotte/$collector/online"), QByteArray("false"));
