@@ -1,15 +1,29 @@
 #include "fleetsim.h"
 
 #include <QDateTime>
-#include <QUdpSocket>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 // Each router's route lies this far (degrees) from its neighbour's.
 constexpr double route_spacing = 0.02;
+
+sockaddr_in ipv4_address(const QHostAddress &host, quint16 port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(host.toIPv4Address());
+    return address;
+}
 
 } // namespace
 
@@ -44,7 +58,11 @@ FleetSim::FleetSim(const SimConfig &config, QObject *parent)
     connect(&timer_, &QTimer::timeout, this, &FleetSim::due);
 }
 
-FleetSim::~FleetSim() = default;
+FleetSim::~FleetSim()
+{
+    for (const int fd : sockets_)
+        ::close(fd);
+}
 
 bool FleetSim::start()
 {
@@ -53,16 +71,16 @@ bool FleetSim::start()
         return false;
     }
     for (int i = 0; i < config_.routers; ++i) {
-        auto *socket = new QUdpSocket(this);
-        if (!socket->bind(fleet_source(i), 0)) {
-            std::fputs(("vardel-sim: cannot bind " + fleet_source(i).toString() + ": "
-                        + socket->errorString() + "\n")
-                           .toLocal8Bit()
-                           .constData(),
-                       stderr);
+        const sockaddr_in source = ipv4_address(fleet_source(i), 0);
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr *>(&source), sizeof source) != 0) {
+            std::fprintf(stderr, "vardel-sim: cannot bind %s: %s\n",
+                         qPrintable(fleet_source(i).toString()), std::strerror(errno));
+            if (fd >= 0)
+                ::close(fd);
             return false;
         }
-        sockets_ << socket;
+        sockets_.push_back(fd);
     }
     std::printf("%d routers from %s to %s sending\n", config_.routers,
                 qPrintable(fleet_source(0).toString()),
@@ -103,7 +121,12 @@ void FleetSim::slice()
             continue;
         const QByteArray report = scripts_[i]->batch(n_).join();
         for (const Endpoint &e : std::as_const(config_.udp)) {
-            if (sockets_[i]->writeDatagram(report, e.host, e.port) == report.size())
+            // The routers' sources are IPv4 addresses: so is where they send.
+            const sockaddr_in to = ipv4_address(e.host, e.port);
+            if (e.host.protocol() == QAbstractSocket::IPv4Protocol
+                && ::sendto(sockets_[size_t(i)], report.constData(), size_t(report.size()), 0,
+                            reinterpret_cast<const sockaddr *>(&to), sizeof to)
+                       == report.size())
                 ++sent_;
             else
                 ++failures_;

@@ -13,8 +13,7 @@
 #include <QTimer>
 
 #include <memory>
-
-class QUdpSocket;
+#include <vector>
 
 // The source address of router `index` (0-based): 127.1.x.y with y never 0
 // or 255, for up to max_fleet routers.
@@ -44,7 +43,10 @@ private:
 
     SimConfig config_;
     QList<std::shared_ptr<RouterScript>> scripts_;
-    QList<QUdpSocket *> sockets_;
+    // Plain sockets, one per router: only sending, so nothing for the event
+    // loop to watch (ten thousand watched sockets cost it more than the
+    // reports).
+    std::vector<int> sockets_;
     QTimer timer_;
     // Reports go out in slices across the first half of the period, not all
     // in one burst, each at its time on the clock so that timer delays do
