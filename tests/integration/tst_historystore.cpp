@@ -174,7 +174,9 @@ void tst_historystore::window_rows_and_events()
     QVERIFY(sim.waitForStarted(10000));
     QTRY_COMPARE_WITH_TIMEOUT(sim.state(), QProcess::NotRunning, 30000);
     QCOMPARE(sim.exitCode(), 0);
-    // A lone position and a spoiled sentence in a second of their own.
+    // A lone position and a spoiled sentence in a second of their own, once
+    // the window has read the last report (a slow build reads it late).
+    QTRY_VERIFY(!w.udpport->hasPendingDatagrams());
     const qint64 last_second = QDateTime::currentMSecsSinceEpoch() / 1000;
     QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() / 1000 > last_second);
     QUdpSocket sender;
