@@ -40,7 +40,6 @@ QString default_spool()
 CollectorService::CollectorService(const CollectorOptions &options, QObject *parent)
     : QObject(parent)
     , now([] { return QDateTime::currentMSecsSinceEpoch(); })
-    , wall([] { return QDateTime::currentMSecsSinceEpoch(); })
     , options(options)
     , routers(options)
 {
@@ -86,7 +85,9 @@ bool CollectorService::start(QString *error)
     for (const ListenAddress &listen : std::as_const(options.udp)) {
         auto *socket = new UdpReceiver(
             [this](const QHostAddress &from, QByteArrayView data, qint64 received_ms) {
-                routers.datagram(from, data, filing_time(now(), wall(), received_ms));
+                routers.datagram(
+                    from, data,
+                    filing_time(now(), QDateTime::currentMSecsSinceEpoch(), received_ms));
             },
             this);
         QString bind_error;

@@ -38,9 +38,6 @@ public:
 
     // Replaceable clock (ms since the epoch, UTC).
     std::function<qint64()> now;
-    // The clock the kernel stamps datagrams with: a datagram read late is
-    // filed as much earlier on `now`.
-    std::function<qint64()> wall;
 
     // Reads the routers file, opens the sockets and starts the store. False
     // with *error when a socket cannot be bound or the database address is

@@ -1,7 +1,6 @@
 #include "history/cellquery.h"
 
 #include "history/bulkwrite.h"
-
 #include "history/cellwrite.h"
 #include "history/schema.h"
 
@@ -19,11 +18,6 @@
 namespace history {
 
 namespace {
-
-bool is_postgres(const QSqlDatabase &db)
-{
-    return db.driverName() == QLatin1String("QPSQL");
-}
 
 // "router IN (?, ?)" for the routers asked for; empty for all.
 QString routers_condition(const QStringList &routers)
@@ -235,7 +229,8 @@ bool cells_at(QSqlDatabase &db, const CellQuery &q, int zoom, qint64 limit, QLis
         sums << QStringLiteral("SUM(h%1)").arg(i);
         named_sums << QStringLiteral("SUM(h%1) AS h%1").arg(i);
     }
-    // Each source summed into the tiles first, then the sources together.
+    // PostgreSQL sums on the server: each source into the tiles first, then
+    // the sources together.
     const QString branch = QStringLiteral(
         "SELECT x >> %1 AS gx, y >> %1 AS gy, mode, SUM(n) AS n, SUM(no_signal) AS no_signal, "
         "MIN(rx_min) AS rx_min, MAX(rx_max) AS rx_max, SUM(rx_sum) AS rx_sum, %2, MIN(first_ms) AS "
@@ -249,9 +244,7 @@ bool cells_at(QSqlDatabase &db, const CellQuery &q, int zoom, qint64 limit, QLis
         QStringLiteral("SELECT gx, gy, SUM(n), SUM(no_signal), MIN(rx_min), MAX(rx_max), "
                        "SUM(rx_sum), %1, MIN(first_ms), MAX(last_ms), %2 FROM (%3) u GROUP BY gx, "
                        "gy HAVING SUM(n) + SUM(no_signal) >= ? LIMIT ?")
-            .arg(sums.join(QStringLiteral(", ")),
-                 is_postgres(db) ? QStringLiteral("string_agg(DISTINCT mode, ',')")
-                                 : QStringLiteral("group_concat(DISTINCT mode)"),
+            .arg(sums.join(QStringLiteral(", ")), QStringLiteral("string_agg(DISTINCT mode, ',')"),
                  selects.join(QStringLiteral(" UNION ALL ")));
     QSqlQuery query(db);
     query.setForwardOnly(true);
