@@ -32,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 
 const QString green = QStringLiteral("#55ff00");
@@ -171,18 +173,34 @@ private:
     }
 
     // Starts a server for `store`; its page address in *page.
-    std::unique_ptr<WorkerThread<mappage::MapServer>> start_server(const QString &store, QUrl *page)
+    // Stopped as the window stops it: the server closes its connection on
+    // its own thread.
+    struct StopServer
+    {
+        void operator()(WorkerThread<mappage::MapServer> *server) const
+        {
+            server->stop(&mappage::MapServer::close, 3000);
+            delete server;
+        }
+    };
+    using Server = std::unique_ptr<WorkerThread<mappage::MapServer>, StopServer>;
+
+    Server start_server(const QString &store, QUrl *page)
     {
         mappage::MapServer::Settings settings;
         settings.address = store;
         settings.tiles = QStringLiteral("none");
-        auto server = std::make_unique<WorkerThread<mappage::MapServer>>(QStringLiteral("map"),
-                                                                         settings, board);
-        QSignalSpy listening(server->worker(), &mappage::MapServer::listening);
+        Server server(new WorkerThread<mappage::MapServer>(QStringLiteral("map"), settings, board));
+        // Received on this thread: a spy on the server's own thread can see
+        // the signal before its wait() begins and then wait for a second.
+        QObject receiver;
+        std::optional<QUrl> heard;
+        QObject::connect(server->worker(), &mappage::MapServer::listening, &receiver,
+                         [&heard](const QUrl &url) { heard = url; });
         server->call(&mappage::MapServer::start);
-        if (!listening.wait(10000))
+        if (!QTest::qWaitFor([&heard] { return heard.has_value(); }, 10000))
             return nullptr;
-        *page = listening.at(0).at(0).toUrl();
+        *page = *heard;
         return server;
     }
 
@@ -271,7 +289,7 @@ void tst_mappage::live_page_draws_the_store()
     const QMap<QString, QString> drawn = data_attributes(dumped.dom, QStringLiteral("drawn"));
     check_drawn(drawn);
     QCOMPARE(drawn.value(QStringLiteral("position")), QStringLiteral("47.38,8.55"));
-    QVERIFY(server->stop(nullptr, 3000));
+    QVERIFY(server->stop(&mappage::MapServer::close, 3000));
 }
 
 void tst_mappage::server_needs_the_token_data()
