@@ -68,6 +68,9 @@ bool apply_key(const QString &key, const QString &value, CollectorOptions *o, QS
     } else if (key == QLatin1String("history_days")) {
         if (!parse_number(value, 1, 400, &o->days))
             return bad();
+    } else if (key == QLatin1String("history_days_cells")) {
+        if (!parse_number(value, 1, 3660, &o->cell_days))
+            return bad();
     } else if (key == QLatin1String("stale_after")) {
         if (!parse_number(value, 0, 86400, &o->stale_after))
             return bad();

@@ -36,7 +36,10 @@ struct CollectorOptions
     // Where readings wait while the database is away (empty: beside the
     // state directory or the working directory).
     QString spool;
+    // Days of readings and events, and of coverage cells, as the window's
+    // history_days and history_days_cells.
     int days = 7;
+    int cell_days = 400;
     // The desktop's alert settings and its data age limit.
     int stale_after = 15;
     int alert_below = int(default_band_limits[1]);

@@ -108,6 +108,7 @@ bool CollectorService::start(QString *error)
     // partitions. The store's per-router pruning matches no router here.
     history::StoreLimits limits;
     limits.drop_partitions = true;
+    limits.cell_days = options.cell_days;
     // The desktop's spool holds a week of one router, a fleet's would hold a
     // minute: about 2 GB on disk, half an hour of 10,000 routers.
     limits.spool_rows = 20'000'000;

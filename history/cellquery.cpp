@@ -2,6 +2,7 @@
 
 #include "history/bulkwrite.h"
 #include "history/cellwrite.h"
+#include "history/migration.h"
 #include "history/schema.h"
 
 #include <QDateTime>
@@ -55,13 +56,15 @@ struct Sources
     qint64 tail_from = 1, tail_to = 0;
 };
 
-Sources sources_of(qint64 from_ms, qint64 to_ms, qint64 now_ms)
+Sources sources_of(qint64 from_ms, qint64 to_ms, qint64 now_ms, bool with_months)
 {
     Sources s;
     const qint64 d0 = cell_day_of(from_ms);
     const qint64 d1 = cell_day_of(to_ms);
     s.head_from = d0;
     s.head_to = d1;
+    if (!with_months)
+        return s;
     const auto start_ms = [](qint64 month) { return month_start_day(month) * cell_day_ms; };
     qint64 first = cell_month_of(d0);
     if (start_ms(first) < from_ms)
@@ -181,11 +184,12 @@ bool cells_summed(sqlite3 *handle, const QList<Branch> &branches, int shift, int
 
 // One pass of the cells at `zoom`; false with *error on a failure. More
 // than `limit` tiles: *over set, cells left incomplete.
-bool cells_at(QSqlDatabase &db, const CellQuery &q, int zoom, qint64 limit, QList<CellRow> *cells,
-              bool *over, QString *error)
+bool cells_at(QSqlDatabase &db, const CellQuery &q, bool with_months, int zoom, qint64 limit,
+              QList<CellRow> *cells, bool *over, QString *error)
 {
     const int shift = coverage::cell_zoom - zoom;
-    const Sources src = sources_of(q.from_ms, q.to_ms, QDateTime::currentMSecsSinceEpoch());
+    const Sources src =
+        sources_of(q.from_ms, q.to_ms, QDateTime::currentMSecsSinceEpoch(), with_months);
     const bool days = src.head_from <= src.head_to || src.tail_from <= src.tail_to;
     const bool months = src.first_month <= src.last_month;
     if (!days && !months) {
@@ -294,11 +298,19 @@ bool cells_at(QSqlDatabase &db, const CellQuery &q, int zoom, qint64 limit, QLis
 CellAnswer query_cells(QSqlDatabase &db, const CellQuery &q)
 {
     CellAnswer answer;
+    // A fleet's collector builds no month cells (each desktop store builds
+    // its own router's): its database is read from the day cells alone.
+    const Dialect dialect =
+        db.driverName() == QLatin1String("QPSQL") ? Dialect::postgres : Dialect::sqlite;
+    const std::optional<bool> fleet =
+        store_has_table(db, dialect, QLatin1String(router_status_table), &answer.error);
+    if (!fleet)
+        return answer;
     int zoom = std::clamp(q.zoom, 0, coverage::cell_zoom);
     const qint64 limit = std::max<qint64>(1, q.max_cells);
     for (;;) {
         bool over = false;
-        if (!cells_at(db, q, zoom, limit, &answer.cells, &over, &answer.error)) {
+        if (!cells_at(db, q, !*fleet, zoom, limit, &answer.cells, &over, &answer.error)) {
             answer.cells.clear();
             return answer;
         }

@@ -213,7 +213,8 @@ bool to_v3(QSqlDatabase &db, Dialect dialect, QString *error)
         }
         query.finish();
     }
-    if (last >= first && !ensure_partitions(db, first, last, error, true))
+    if (last >= first
+        && !ensure_partitions(db, first, last, error, true, time_partitioned_tables()))
         return false;
     for (const auto &[name, columns] : tables)
         if (!exec(query, QStringLiteral("INSERT INTO %1 SELECT * FROM %1_v2").arg(name), error))
@@ -260,6 +261,47 @@ bool to_v5(QSqlDatabase &db, Dialect dialect, QString *error)
                 error);
 }
 
+// --- Version 6 ---------------------------------------------------------------
+// PostgreSQL: the day cells are partitioned by day too, each partition with
+// room in its pages; old days of a fleet go whole. SQLite is unchanged.
+
+bool to_v6(QSqlDatabase &db, Dialect dialect, QString *error)
+{
+    if (dialect != Dialect::postgres)
+        return true;
+    QSqlQuery query(db);
+    const QString cells = QLatin1String(cells_table);
+    // The old table steps aside with its key's and index's names, so that
+    // the new ones get the names of a fresh store's.
+    if (!exec(query, QStringLiteral("ALTER TABLE cells RENAME TO cells_v5"), error)
+        || !exec(query, QStringLiteral("ALTER INDEX IF EXISTS cells_pkey RENAME TO cells_v5_pkey"),
+                 error)
+        || !exec(query, QStringLiteral("ALTER INDEX IF EXISTS cells_day RENAME TO cells_v5_day"),
+                 error)
+        || !exec(query,
+                 QString::fromLatin1(v2_cells_table)
+                     .arg(QStringLiteral("BIGINT"), QStringLiteral("DOUBLE PRECISION"),
+                          QStringLiteral(" PARTITION BY RANGE (day)")),
+                 error)
+        || !exec(query,
+                 QStringLiteral("CREATE TABLE cells_default PARTITION OF cells DEFAULT WITH "
+                                "(fillfactor = 50)"),
+                 error)
+        || !exec(query, QStringLiteral("SELECT MIN(day), MAX(day) FROM cells_v5"), error))
+        return false;
+    if (query.next() && !query.value(0).isNull()) {
+        const qint64 first = query.value(0).toLongLong() * day_ms;
+        const qint64 last = query.value(1).toLongLong() * day_ms;
+        query.finish();
+        if (!ensure_partitions(db, first, last, error, true, {cells}))
+            return false;
+    }
+    query.finish();
+    return exec(query, QStringLiteral("INSERT INTO cells SELECT * FROM cells_v5"), error)
+           && exec(query, QStringLiteral("DROP TABLE cells_v5"), error)
+           && exec(query, QLatin1String(v2_cells_index), error);
+}
+
 bool write_version(QSqlDatabase &db, Dialect dialect, int version, QString *error)
 {
     QSqlQuery query(db);
@@ -302,7 +344,7 @@ std::optional<bool> store_has_table(const QSqlDatabase &db, Dialect dialect, con
 const QList<Migration> &migrations()
 {
     static const QList<Migration> steps = {
-        {1, to_v1}, {2, to_v2}, {3, to_v3}, {4, to_v4}, {5, to_v5},
+        {1, to_v1}, {2, to_v2}, {3, to_v3}, {4, to_v4}, {5, to_v5}, {6, to_v6},
     };
     return steps;
 }

@@ -15,7 +15,7 @@ namespace history {
 // The form of the tables this program writes and reads. Version 0 are the
 // stores made before the version was kept; they come in several forms (with
 // or without hour rows, with or without tables keyed by themselves).
-inline constexpr int schema_version = 5;
+inline constexpr int schema_version = 6;
 inline constexpr const char *schema_version_table = "schema_version";
 
 // One step from version `to - 1` to `to`. It runs inside the migration's

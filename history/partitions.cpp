@@ -25,12 +25,43 @@ qint64 day_of(qint64 ms)
     return ms - (ms % day_ms + day_ms) % day_ms;
 }
 
+// The partition key of `table` and a day's bounds in its unit: the cells'
+// day counts days since the epoch, the other tables' t_ms milliseconds.
+bool by_day_number(const QString &table)
+{
+    return table == QLatin1String(cells_table);
+}
+
+QString key_of(const QString &table)
+{
+    return by_day_number(table) ? QStringLiteral("day") : QStringLiteral("t_ms");
+}
+
+qint64 key_value(const QString &table, qint64 day_start_ms)
+{
+    return by_day_number(table) ? day_start_ms / day_ms : day_start_ms;
+}
+
 } // namespace
 
 const QStringList &partitioned_tables()
 {
+    static const QStringList tables = {QLatin1String(readings_table), QLatin1String(events_table),
+                                       QLatin1String(cells_table)};
+    return tables;
+}
+
+const QStringList &time_partitioned_tables()
+{
     static const QStringList tables = {QLatin1String(readings_table), QLatin1String(events_table)};
     return tables;
+}
+
+QString partition_options(const QString &table)
+{
+    return table == QLatin1String(cells_table)
+               ? QStringLiteral(" WITH (fillfactor = %1)").arg(cells_fillfactor)
+               : QString();
 }
 
 QString day_partition(const QString &table, qint64 day_start_ms)
@@ -76,10 +107,10 @@ QList<qint64> partition_days(const QSqlDatabase &db, const QString &table, QStri
 }
 
 bool ensure_partitions(QSqlDatabase &db, qint64 from_ms, qint64 to_ms, QString *error,
-                       bool in_transaction)
+                       bool in_transaction, const QStringList &tables)
 {
     QSqlQuery query(db);
-    for (const QString &table : partitioned_tables()) {
+    for (const QString &table : tables) {
         const QList<qint64> have = partition_days(db, table, error);
         if (!error->isEmpty())
             return false;
@@ -87,8 +118,10 @@ bool ensure_partitions(QSqlDatabase &db, qint64 from_ms, qint64 to_ms, QString *
             if (have.contains(day))
                 continue;
             const QString name = day_partition(table, day);
+            const qint64 low = key_value(table, day);
+            const qint64 high = key_value(table, day + day_ms);
             const QString range =
-                QStringLiteral("t_ms >= %1 AND t_ms < %2").arg(day).arg(day + day_ms);
+                QStringLiteral("%1 >= %2 AND %1 < %3").arg(key_of(table)).arg(low).arg(high);
             // A day that already has rows in the default partition: they
             // move into the new partition in the same transaction.
             const bool own = !in_transaction;
@@ -109,10 +142,11 @@ bool ensure_partitions(QSqlDatabase &db, qint64 from_ms, qint64 to_ms, QString *
                     error)
                 && exec(query,
                         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 PARTITION OF %2 FOR VALUES "
-                                       "FROM (%3) TO (%4)")
+                                       "FROM (%3) TO (%4)%5")
                             .arg(name, table)
-                            .arg(day)
-                            .arg(day + day_ms),
+                            .arg(low)
+                            .arg(high)
+                            .arg(partition_options(table)),
                         error)
                 && exec(query, QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(name, moved),
                         error);
@@ -130,24 +164,26 @@ bool ensure_partitions(QSqlDatabase &db, qint64 from_ms, qint64 to_ms, QString *
     return true;
 }
 
-bool drop_partitions_before(QSqlDatabase &db, qint64 cut_ms, int *dropped, QString *error)
+bool drop_partitions_before(QSqlDatabase &db, const QString &table, qint64 cut_ms, int *dropped,
+                            QString *error)
 {
     QSqlQuery query(db);
-    for (const QString &table : partitioned_tables()) {
-        const QList<qint64> have = partition_days(db, table, error);
-        if (!error->isEmpty())
+    const QList<qint64> have = partition_days(db, table, error);
+    if (!error->isEmpty())
+        return false;
+    for (qint64 day : have) {
+        if (day + day_ms > cut_ms)
+            break;
+        if (!exec(query, QStringLiteral("DROP TABLE IF EXISTS %1").arg(day_partition(table, day)),
+                  error))
             return false;
-        for (qint64 day : have) {
-            if (day + day_ms > cut_ms)
-                break;
-            if (!exec(query,
-                      QStringLiteral("DROP TABLE IF EXISTS %1").arg(day_partition(table, day)),
-                      error))
-                return false;
-            ++*dropped;
-        }
+        ++*dropped;
     }
-    return true;
+    return exec(query,
+                QStringLiteral("DELETE FROM %1 WHERE %2 < %3")
+                    .arg(default_partition(table), key_of(table))
+                    .arg(key_value(table, day_of(cut_ms))),
+                error);
 }
 
 } // namespace history

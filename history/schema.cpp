@@ -1,5 +1,7 @@
 #include "history/schema.h"
 
+#include "history/partitions.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -140,9 +142,11 @@ QStringList cells_statements(Dialect dialect)
     // The key leads with router and day (month): a query for a span reads
     // one range of the table per router; the index serves a query over
     // every router.
-    // PostgreSQL: a cell is updated at every batch its router spends in it;
-    // room left in each page lets the new row version stay on the page
+    // PostgreSQL: the day cells are partitioned by day (see partitions.h).
+    // A cell is updated at every batch its router spends in it; room left in
+    // each partition's pages lets the new row version stay on the page
     // without a new entry in each index (a HOT update).
+    const bool pg = dialect == Dialect::postgres;
     const auto table = [&](const char *name, const char *period) {
         return QStringLiteral(
                    "CREATE TABLE IF NOT EXISTS %1 (router TEXT NOT NULL, %6 INTEGER NOT "
@@ -151,18 +155,21 @@ QStringList cells_statements(Dialect dialect)
                    "%4, first_ms %2 NOT NULL, last_ms %2 NOT NULL, "
                    "PRIMARY KEY (router, %6, x, y, mode))%5")
             .arg(QLatin1String(name), big, real, bins.join(QStringLiteral(", ")),
-                 dialect == Dialect::sqlite ? QStringLiteral(" WITHOUT ROWID")
-                 : qstrcmp(name, cells_table) == 0
-                     ? QStringLiteral(" WITH (fillfactor = %1)").arg(cells_fillfactor)
-                     : QString(),
+                 !pg                               ? QStringLiteral(" WITHOUT ROWID")
+                 : qstrcmp(name, cells_table) == 0 ? QStringLiteral(" PARTITION BY RANGE (day)")
+                                                   : QString(),
                  QLatin1String(period));
     };
-    return {
-        table(cells_table, "day"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS cells_day ON %1 (day)")
-            .arg(QLatin1String(cells_table)),
-        table(cell_months_table, "month"),
-    };
+    QStringList statements{table(cells_table, "day")};
+    if (pg)
+        statements << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 PARTITION OF %2 DEFAULT%3")
+                          .arg(default_partition(QLatin1String(cells_table)),
+                               QLatin1String(cells_table),
+                               partition_options(QLatin1String(cells_table)));
+    statements << QStringLiteral("CREATE INDEX IF NOT EXISTS cells_day ON %1 (day)")
+                      .arg(QLatin1String(cells_table))
+               << table(cell_months_table, "month");
+    return statements;
 }
 
 QString upsert_sql_from(const char *table, const QList<Column> &columns, const QString &source)

@@ -638,13 +638,17 @@ bool Store::partition_step(qint64 now_ms)
     QString error;
     int dropped = 0;
     const qint64 today = now_ms - now_ms % day_ms;
-    if (!ensure_partitions(db, today, today + partition_days_ahead * day_ms, &error)
-        || (limits.drop_partitions
-            && !drop_partitions_before(db, today - qint64(days) * day_ms, &dropped, &error))) {
-        emit report(tr("Verlauf: Tagespartitionen nicht angelegt oder entfernt: %1").arg(error));
-        return false;
+    bool ok = ensure_partitions(db, today, today + partition_days_ahead * day_ms, &error);
+    // Readings and events are kept `days`, the cells their own days.
+    for (const QString &table : partitioned_tables()) {
+        if (!ok || !limits.drop_partitions)
+            break;
+        const int kept = table == QLatin1String(cells_table) ? limits.cell_days : days;
+        ok = drop_partitions_before(db, table, today - qint64(kept) * day_ms, &dropped, &error);
     }
-    return true;
+    if (!ok)
+        emit report(tr("Verlauf: Tagespartitionen nicht angelegt oder entfernt: %1").arg(error));
+    return ok;
 }
 
 std::optional<qint64> Store::first_time(const char *table, const char *aggregate,

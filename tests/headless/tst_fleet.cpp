@@ -199,6 +199,13 @@ void tst_fleet::arguments_data()
         << int(ParseResult::bad) << "line 2: unknown key colour";
     QTest::newRow("line without =") << QStringLiteral("udp 127.0.0.1:1\n") << QStringList{db}
                                     << int(ParseResult::bad) << "line 1";
+    QTest::newRow("days of readings and of cells")
+        << QStringLiteral("history_days = 30\nhistory_days_cells = 90\n")
+        << QStringList{"--udp", "127.0.0.1:1", db} << int(ParseResult::run)
+        << "1:postgresql://u@127.0.0.1:5/d:0:days 30/90";
+    QTest::newRow("cells kept no day")
+        << QStringLiteral("history_days_cells = 0\n") << QStringList{"--udp", "127.0.0.1:1", db}
+        << int(ParseResult::bad) << "line 1";
     QTest::newRow("mqtt from the file, discovery on the command line")
         << QStringLiteral("mqtt = mqtt://fleet@broker/flotte\nmqtt_password_file = /etc/pw\n")
         << QStringList{"--udp", "127.0.0.1:1", db, "--mqtt-discovery"} << int(ParseResult::run)
@@ -254,6 +261,8 @@ void tst_fleet::arguments()
         const CollectorOptions &o = out.options;
         QString got = QStringLiteral("%1:%2:%3").arg(o.udp.size()).arg(o.db).arg(int(o.known_only))
                       + (o.token.isEmpty() ? QString() : QLatin1Char(':') + o.token);
+        if (o.days != 7 || o.cell_days != 400)
+            got += QStringLiteral(":days %1/%2").arg(o.days).arg(o.cell_days);
         if (!o.mqtt.isEmpty())
             got += QStringLiteral(":%1:%2:%3")
                        .arg(o.mqtt, o.mqtt_password_file)

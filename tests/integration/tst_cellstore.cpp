@@ -449,6 +449,23 @@ void tst_cellstore::postgres()
         QCOMPARE(track.points.size(), 3);
     }
     history::close_database(name);
+    // A fleet's database (its collector keeps router_status) has no month
+    // cells: a whole month comes from its days.
+    {
+        QString error;
+        QSqlDatabase db = history::open_for_write(address, name, &error);
+        QVERIFY2(db.isOpen(), qPrintable(error));
+        QSqlQuery raw(db);
+        QVERIFY(raw.exec("CREATE TABLE router_status (router TEXT PRIMARY KEY)"));
+        QVERIFY(raw.exec("DELETE FROM cell_months"));
+        history::CellQuery q;
+        q.from_ms = november;
+        q.to_ms = day0 + 2 * day_ms - 1;
+        const history::CellAnswer answer = history::query_cells(db, q);
+        QVERIFY2(answer.ok, qPrintable(answer.error));
+        QCOMPARE(describe(answer).first(), QStringLiteral("A n=6 ns=0 -90..-50 LTE"));
+    }
+    history::close_database(name);
 }
 
 QTEST_GUILESS_MAIN(tst_cellstore)

@@ -409,7 +409,8 @@ void tst_collector::known_only_and_reload()
 
 // Day partitions made ahead and dropped whole, with the store's clock moved
 // across day boundaries; a row of a day without its partition waits in the
-// default partition and moves in once the day's partition is made.
+// default partition and moves in once the day's partition is made. The
+// cells' days are kept for a time of their own.
 void tst_collector::partitions_across_days()
 {
     using history::day_ms;
@@ -419,6 +420,7 @@ void tst_collector::partitions_across_days()
     qint64 clock = d0 + day_ms - 1000; // 23:59:59 of day 0
     history::StoreLimits limits;
     limits.drop_partitions = true;
+    limits.cell_days = 1;
     history::Store store(*address, QString(), 2, dir.filePath("spool_p.sqlite"), limits);
     store.now = [&clock] { return clock; };
     QSignalSpy maintained(&store, &history::Store::maintained);
@@ -440,12 +442,17 @@ void tst_collector::partitions_across_days()
     const QList<qint64> first_days{0, 1, 2, 3};
     QCOMPARE(days_of("readings"), first_days);
     QCOMPARE(days_of("events"), first_days);
+    QCOMPARE(days_of("cells"), first_days);
 
     auto reading = [](qint64 t) {
         history::Reading r;
         r.router = QStringLiteral("p");
         r.t_ms = t;
         r.rx_level = -70;
+        r.lat = 47.37;
+        r.lon = 8.54;
+        r.fix_quality = 1;
+        r.hdop = 1;
         return r;
     };
     // Both sides of midnight, and a day beyond the partitions made.
@@ -455,26 +462,32 @@ void tst_collector::partitions_across_days()
     QTRY_VERIFY_WITH_TIMEOUT(
         !written.isEmpty() && written.last().first().toLongLong() == d0 + 5 * day_ms + 3600000,
         10000);
-    auto places = [&] {
+    auto places = [&](const char *table) {
         QStringList out;
         for (const QVariantList &r :
-             rows(server->address(), "SELECT tableoid::regclass::text, t_ms FROM readings WHERE "
-                                     "router = 'p' ORDER BY t_ms"))
-            out << r[0].toString();
+             rows(server->address(),
+                  QStringLiteral("SELECT tableoid::regclass::text FROM %1 "
+                                 "WHERE router = 'p' ORDER BY %2")
+                      .arg(QLatin1String(table), qstrcmp(table, "cells") ? "t_ms" : "day")))
+            out << r[0].toString().section(u'_', 1);
         return out;
     };
-    const QString day0 = history::day_partition("readings", d0);
-    const QString day1 = history::day_partition("readings", d0 + day_ms);
-    const QString day5 = history::day_partition("readings", d0 + 5 * day_ms);
-    QCOMPARE(places(), (QStringList{day0, day1, "readings_default"}));
+    const QString day0 = history::day_partition("", d0).mid(1);
+    const QString day1 = history::day_partition("", d0 + day_ms).mid(1);
+    const QString day5 = history::day_partition("", d0 + 5 * day_ms).mid(1);
+    QCOMPARE(places("readings"), (QStringList{day0, day1, "default"}));
+    QCOMPARE(places("cells"), (QStringList{day0, day1, "default"}));
 
     // Three days on: day 0 is older than the two days kept and goes whole
-    // (its event with it); the rows of day 5 move into their own partition.
+    // (its event with it), days 0 and 1 of the cells, kept a day, too; the
+    // rows of day 5 move into their own partition.
     clock = d0 + 3 * day_ms + 3600000;
     store.maintain();
     QVERIFY(maintained.wait(10000));
     QCOMPARE(days_of("readings"), (QList<qint64>{1, 2, 3, 4, 5, 6}));
-    QCOMPARE(places(), (QStringList{day1, day5}));
+    QCOMPARE(days_of("cells"), (QList<qint64>{2, 3, 4, 5, 6}));
+    QCOMPARE(places("readings"), (QStringList{day1, day5}));
+    QCOMPARE(places("cells"), QStringList{day5});
     QCOMPARE(rows(server->address(), "SELECT COUNT(*) FROM events WHERE router = 'p'")
                  .value(0)
                  .value(0)

@@ -184,7 +184,8 @@ bool copy_rows(Raw &from, Raw &to)
 }
 
 // The shape of the store: columns with type, NOT NULL and key, the indexes,
-// and in SQLite which tables are keyed by themselves.
+// in SQLite which tables are keyed by themselves, in PostgreSQL the kind and
+// storage options of each table and default partition.
 QStringList shape(Raw &db, Dialect dialect)
 {
     QStringList out;
@@ -209,7 +210,8 @@ QStringList shape(Raw &db, Dialect dialect)
               "UNION ALL SELECT c.relname, c.relkind::text || COALESCE(' ' || "
               "array_to_string(c.reloptions, ','), '') FROM pg_class c JOIN pg_namespace n "
               "ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN "
-              "('r', 'p') AND NOT c.relispartition ORDER BY 1, 2";
+              "('r', 'p') AND (NOT c.relispartition OR c.relname LIKE '%\\_default') "
+              "ORDER BY 1, 2";
     for (const QStringList &row : db.rows(more))
         out << row.join(' ');
     return out;
@@ -433,6 +435,8 @@ void tst_historymigration::initTestCase()
         // Readings and events are partitioned by day; the other tables are plain.
         QVERIFY(fresh_shape[1].contains("readings p"));
         QVERIFY(fresh_shape[1].contains("events p"));
+        QVERIFY(fresh_shape[1].contains("cells p"));
+        QVERIFY(fresh_shape[1].contains("cells_default r fillfactor=50"));
         QVERIFY(fresh_shape[1].contains("minutes r"));
     }
 }
@@ -754,6 +758,13 @@ void tst_historymigration::cells_backfilled()
         QCOMPARE(raw.value("SELECT COUNT(*) FROM cell_months") == "0", cells_from < 0);
         if (fleet)
             QVERIFY(raw.exec("CREATE TABLE router_status (router TEXT PRIMARY KEY)"));
+        if (chunk == 0 && postgres) {
+            // Version 3 kept the cells in one plain table.
+            QVERIFY(raw.exec("CREATE TABLE cells_plain (LIKE cells INCLUDING ALL)"));
+            QVERIFY(raw.exec("INSERT INTO cells_plain SELECT * FROM cells"));
+            QVERIFY(raw.exec("DROP TABLE cells"));
+            QVERIFY(raw.exec("ALTER TABLE cells_plain RENAME TO cells"));
+        }
         if (chunk == 0) {
             QVERIFY(raw.exec(postgres ? "UPDATE schema_version SET version = 3"
                                       : "PRAGMA user_version = 3"));
