@@ -35,7 +35,7 @@ class tst_mqttstate : public QObject
 private slots:
     void state_data();
     void state();
-    void event();
+    void event_message();
 };
 
 void tst_mqttstate::state_data()
@@ -107,7 +107,7 @@ void tst_mqttstate::state()
     QCOMPARE(changed, changed_last);
 }
 
-void tst_mqttstate::event()
+void tst_mqttstate::event_message()
 {
     const QJsonObject got =
         QJsonDocument::fromJson(
