@@ -3,6 +3,7 @@
 // Ctrl+Q must end it. Without a tray, or in the offscreen platform, the fault
 // where the tray widget refused the quit cannot show.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -79,18 +80,40 @@ void tst_trayquit::ctrl_q_with_window_shown()
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("xdg")));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")); // the XEmbed tray, not a watcher
 
+    // trayer has been seen to end at once now and then on a loaded machine;
+    // it is a peer of the test, so it gets a second and third start, and
+    // what it said is shown if it never puts up its window.
     QProcess trayer;
     trayer.setProcessEnvironment(env);
-    trayer.start(tools[1],
-                 {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--widthtype"),
-                  QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("100")});
-    QVERIFY(trayer.waitForStarted(5000));
-    // The tray has its window before the program asks whether there is one.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !x_tool(env, tools[2],
-                {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")})
-             .isEmpty(),
-        10000);
+    trayer.setProcessChannelMode(QProcess::MergedChannels);
+    const auto tray_window = [&] {
+        return !x_tool(
+                    env, tools[2],
+                    {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")})
+                    .isEmpty();
+    };
+    QByteArray trayer_said;
+    bool tray_up = false;
+    for (int attempt = 0; attempt < 3 && !tray_up; ++attempt) {
+        stop(trayer);
+        trayer.start(tools[1], {QStringLiteral("--edge"), QStringLiteral("top"),
+                                QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                                QStringLiteral("--width"), QStringLiteral("100")});
+        QVERIFY(trayer.waitForStarted(5000));
+        // The tray has its window before the program asks whether there is one.
+        QElapsedTimer waited;
+        waited.start();
+        while (!(tray_up = tray_window()) && trayer.state() == QProcess::Running
+               && waited.elapsed() < 10000)
+            QTest::qWait(50);
+        trayer_said += trayer.readAll();
+        if (!tray_up)
+            qWarning("trayer did not show its window (attempt %d, exit code %d): %s", attempt + 1,
+                     trayer.exitCode(), trayer_said.constData());
+    }
+    if (!tray_up)
+        stop(xvfb);
+    QVERIFY2(tray_up, trayer_said.constData());
 
     QProcess program;
     program.setProcessEnvironment(env);
