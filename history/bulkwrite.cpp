@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace history {
@@ -140,35 +141,51 @@ void PgArrays::separate(int column)
         array += ',';
 }
 
+namespace {
+
+// A number as PostgreSQL reads it: the shortest form that reads back as the
+// same double; NaN and infinities by their names.
+void append_number(QByteArray &to, double v)
+{
+    if (std::isnan(v)) {
+        to += "NaN";
+    } else if (std::isinf(v)) {
+        to += v > 0 ? "Infinity" : "-Infinity";
+    } else {
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        to.append(digits, end - digits);
+    }
+}
+
+void append_number(QByteArray &to, qint64 v)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    to.append(digits, end - digits);
+}
+
+template <typename Number>
+void append_value(QByteArray &to, std::optional<Number> v, const char *null)
+{
+    if (v)
+        append_number(to, *v);
+    else
+        to += null;
+}
+
+} // namespace
+
 void PgArrays::real(int column, std::optional<double> v)
 {
     separate(column);
-    QByteArray &array = arrays[column];
-    if (!v) {
-        array += "NULL";
-    } else if (std::isnan(*v)) {
-        array += "NaN";
-    } else if (std::isinf(*v)) {
-        array += *v > 0 ? "Infinity" : "-Infinity";
-    } else {
-        // The shortest form that reads back as the same double.
-        char digits[32];
-        const auto end = std::to_chars(digits, digits + sizeof digits, *v).ptr;
-        array.append(digits, end - digits);
-    }
+    append_value(arrays[column], v, "NULL");
 }
 
 void PgArrays::integer(int column, std::optional<qint64> v)
 {
     separate(column);
-    QByteArray &array = arrays[column];
-    if (!v) {
-        array += "NULL";
-        return;
-    }
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, *v).ptr;
-    array.append(digits, end - digits);
+    append_value(arrays[column], v, "NULL");
 }
 
 void PgArrays::text(int column, const std::optional<QString> &v)
@@ -215,6 +232,165 @@ BulkWrite write_rows_pg(QSqlDatabase &db, const QString &sql, const QList<Column
             *error = query.lastError();
             return BulkWrite::failed;
         }
+    }
+    return BulkWrite::written;
+}
+
+pg_conn *pg_handle(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // The driver names the type by libpq's typedef or its struct tag.
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0
+            && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+namespace {
+
+// The rows of copy_rows_pg in COPY's text form: a line per row, columns
+// split by tabs, \N for NULL.
+class CopyText final : public RowBinder
+{
+public:
+    explicit CopyText(qsizetype columns);
+    void real(int column, std::optional<double> v) override;
+    void integer(int column, std::optional<qint64> v) override;
+    void text(int column, const std::optional<QString> &v) override;
+    // Appends the row bound since the last one to `data`.
+    void end_row();
+    QByteArray data;
+
+private:
+    QList<QByteArray> fields;
+};
+
+} // namespace
+
+CopyText::CopyText(qsizetype columns)
+    : fields(columns)
+{}
+
+void CopyText::real(int column, std::optional<double> v)
+{
+    fields[column].clear();
+    append_value(fields[column], v, "\\N");
+}
+
+void CopyText::integer(int column, std::optional<qint64> v)
+{
+    fields[column].clear();
+    append_value(fields[column], v, "\\N");
+}
+
+void CopyText::text(int column, const std::optional<QString> &v)
+{
+    QByteArray &field = fields[column];
+    if (!v) {
+        field = "\\N";
+        return;
+    }
+    // A backslash starts an escape, a tab or line end ends the field or
+    // row: they are escaped; every other byte is taken as it is.
+    field.clear();
+    for (const char c : v->toUtf8()) {
+        switch (c) {
+        case '\\':
+            field += "\\\\";
+            break;
+        case '\t':
+            field += "\\t";
+            break;
+        case '\n':
+            field += "\\n";
+            break;
+        case '\r':
+            field += "\\r";
+            break;
+        default:
+            field += c;
+        }
+    }
+}
+
+void CopyText::end_row()
+{
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            data += '\t';
+        data += fields[i];
+    }
+    data += '\n';
+}
+
+namespace {
+
+// A failed libpq call in the form the Qt driver reports it: the SQLSTATE as
+// the native code, a lost connection as such.
+QSqlError pg_error(PGconn *connection, const PGresult *result, const char *what)
+{
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char *message = result ? PQresultErrorMessage(result) : nullptr;
+    if (!message || !*message)
+        message = PQerrorMessage(connection);
+    return QSqlError(QString::fromLatin1(what), QString::fromUtf8(message).trimmed(),
+                     PQstatus(connection) == CONNECTION_BAD ? QSqlError::ConnectionError
+                                                            : QSqlError::StatementError,
+                     state ? QString::fromLatin1(state) : QString());
+}
+
+// Rows of COPY's text handed to the server per call: bounds the memory of
+// a long spool handed over at once.
+constexpr qsizetype copy_chunk_bytes = 1 << 20;
+
+} // namespace
+
+BulkWrite copy_rows_pg(QSqlDatabase &db, const QString &table, const QList<Column> &columns,
+                       qsizetype rows, const RowFill &fill, QSqlError *error)
+{
+    PGconn *connection = pg_handle(db);
+    if (!connection || PQtransactionStatus(connection) != PQTRANS_INTRANS)
+        return BulkWrite::unavailable;
+    const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN")
+                               .arg(table, column_names(columns).join(QStringLiteral(", ")))
+                               .toUtf8();
+    PGresult *result = PQexec(connection, sql.constData());
+    if (PQresultStatus(result) != PGRES_COPY_IN) {
+        *error = pg_error(connection, result, "Unable to start copying rows");
+        PQclear(result);
+        return BulkWrite::failed;
+    }
+    PQclear(result);
+    CopyText text(columns.size());
+    text.data.reserve(copy_chunk_bytes + 4096);
+    bool sent = true;
+    for (qsizetype row = 0; row < rows && sent; ++row) {
+        fill(text, row);
+        text.end_row();
+        if (text.data.size() >= copy_chunk_bytes || row + 1 == rows) {
+            sent = PQputCopyData(connection, text.data.constData(), int(text.data.size())) == 1;
+            text.data.clear();
+        }
+    }
+    // Ended in any case, so that the connection leaves the copy state; a
+    // message makes the server fail the COPY.
+    if (PQputCopyEnd(connection, sent ? nullptr : "rows not sent") != 1)
+        sent = false;
+    bool ok = sent;
+    QSqlError failure;
+    while ((result = PQgetResult(connection))) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && ok) {
+            failure = pg_error(connection, result, "Unable to copy rows");
+            ok = false;
+        }
+        PQclear(result);
+    }
+    if (!ok) {
+        *error = failure.isValid() ? failure : pg_error(connection, nullptr, "Unable to copy rows");
+        return BulkWrite::failed;
     }
     return BulkWrite::written;
 }
@@ -266,6 +442,40 @@ bool write_rows(QSqlDatabase &db, const QString &pg_sql, const QString &row_sql,
     return true;
 }
 
+namespace {
+
+// COPY of the readings inside a savepoint: a batch that repeats a key (its
+// own, or one stored already, as a spool handed over again can) falls back
+// to the upsert, which replaces. `unavailable` asks for that fallback.
+BulkWrite copy_readings(QSqlDatabase &db, const QList<Reading> &readings, QSqlError *error)
+{
+    if (!pg_handle(db))
+        return BulkWrite::unavailable;
+    QSqlQuery savepoint(db);
+    if (!savepoint.exec(QStringLiteral("SAVEPOINT copy_readings"))) {
+        *error = savepoint.lastError();
+        return BulkWrite::failed;
+    }
+    const BulkWrite copied = copy_rows_pg(
+        db, QLatin1String(readings_table), reading_columns(), readings.size(),
+        [&readings](RowBinder &bind, qsizetype row) { bind_reading_values(bind, readings[row]); },
+        error);
+    const bool repeated_key =
+        copied == BulkWrite::failed && error->nativeErrorCode() == QLatin1String("23505");
+    const QString end = copied == BulkWrite::written
+                            ? QStringLiteral("RELEASE SAVEPOINT copy_readings")
+                            : QStringLiteral("ROLLBACK TO SAVEPOINT copy_readings");
+    if (copied == BulkWrite::failed && !repeated_key)
+        return copied; // the caller rolls the whole transaction back
+    if (!savepoint.exec(end)) {
+        *error = savepoint.lastError();
+        return BulkWrite::failed;
+    }
+    return repeated_key ? BulkWrite::unavailable : copied;
+}
+
+} // namespace
+
 bool write_readings(QSqlDatabase &db, Dialect dialect, const QList<Reading> &readings,
                     QSqlError *error)
 {
@@ -274,6 +484,9 @@ bool write_readings(QSqlDatabase &db, Dialect dialect, const QList<Reading> &rea
     QList<const Reading *> rows;
     rows.reserve(readings.size());
     if (dialect == Dialect::postgres) {
+        const BulkWrite copied = copy_readings(db, readings, error);
+        if (copied != BulkWrite::unavailable)
+            return copied == BulkWrite::written;
         // One statement may not touch a row twice: of readings with the
         // same key the last one counts, as it does row by row.
         QHash<QPair<QString, qint64>, qsizetype> last;

@@ -19,6 +19,7 @@
 class QSqlQuery;
 
 struct sqlite3;
+struct pg_conn;
 
 namespace history {
 
@@ -64,6 +65,18 @@ enum class BulkWrite {
 
 // The Qt driver's SQLite handle of `db`; null for any other driver.
 sqlite3 *sqlite_handle(const QSqlDatabase &db);
+
+// The Qt driver's libpq connection of `db`; null for any other driver.
+pg_conn *pg_handle(const QSqlDatabase &db);
+
+// PostgreSQL's COPY through libpq on the driver's connection, inside the
+// caller's transaction: several times faster than any INSERT, as the server
+// parses no statement per batch and builds no rows from arrays. It cannot
+// replace a stored row: a key already there fails the whole COPY with
+// SQLSTATE 23505. `unavailable` when the connection is not PostgreSQL's or
+// not idle in a transaction.
+BulkWrite copy_rows_pg(QSqlDatabase &db, const QString &table, const QList<Column> &columns,
+                       qsizetype rows, const RowFill &fill, QSqlError *error);
 
 // SQLite through its own interface on the Qt driver's handle: `sql` (a
 // placeholder per column) run once per row inside the caller's transaction.

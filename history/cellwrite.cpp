@@ -169,10 +169,57 @@ QList<CellDelta> cell_deltas(const QList<Reading> &readings, double max_hdop)
     return cells;
 }
 
+namespace {
+
+// PostgreSQL: the cells copied into a table of the session's own, then
+// added to the stored ones with one upsert from it: copying and one plain
+// statement cost the server less than half what the same rows from arrays
+// do. `unavailable` when the connection takes no COPY.
+BulkWrite copy_cells(QSqlDatabase &db, const QList<CellDelta> &cells, QSqlError *error)
+{
+    if (!pg_handle(db))
+        return BulkWrite::unavailable;
+    static const QString batch = QStringLiteral("cells_batch");
+    static const QString upsert =
+        upsert_sql(cells_table, "day",
+                   QStringLiteral("SELECT %1 FROM %2")
+                       .arg(column_names(cell_columns()).join(QStringLiteral(", ")), batch));
+    QSqlQuery query(db);
+    const auto run = [&query, error](const QString &sql) {
+        if (query.exec(sql))
+            return true;
+        *error = query.lastError();
+        return false;
+    };
+    // A temporary table lives as long as the connection: made on the first
+    // batch after each connect.
+    if (!run(QStringLiteral("SELECT to_regclass('pg_temp.%1') IS NULL").arg(batch)))
+        return BulkWrite::failed;
+    const bool missing = query.next() && query.value(0).toBool();
+    if (missing
+        && !run(QStringLiteral("CREATE TEMPORARY TABLE %1 (LIKE %2 INCLUDING DEFAULTS)")
+                    .arg(batch, QLatin1String(cells_table))))
+        return BulkWrite::failed;
+    const BulkWrite copied = copy_rows_pg(
+        db, batch, cell_columns(), cells.size(),
+        [&cells](RowBinder &bind, qsizetype row) { cell_values(bind, cells[row]); }, error);
+    if (copied != BulkWrite::written)
+        return copied;
+    // Emptied at once: a second batch in the same transaction adds only
+    // its own cells.
+    return run(upsert) && run(QStringLiteral("TRUNCATE %1").arg(batch)) ? BulkWrite::written
+                                                                        : BulkWrite::failed;
+}
+
+} // namespace
+
 bool write_cells(QSqlDatabase &db, const QList<CellDelta> &cells, QSqlError *error)
 {
     if (cells.isEmpty())
         return true;
+    const BulkWrite copied = copy_cells(db, cells, error);
+    if (copied != BulkWrite::unavailable)
+        return copied == BulkWrite::written;
     // The cells are one per key (cell_deltas), so no statement adds to a
     // row twice.
     // Built once: a batch is written every few seconds.

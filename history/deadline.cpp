@@ -1,5 +1,7 @@
 #include "history/deadline.h"
 
+#include "history/bulkwrite.h"
+
 #include <QSqlDriver>
 #include <QVariant>
 
@@ -137,15 +139,7 @@ Watchdog &watchdog()
 
 int socket_of(const QSqlDatabase &db)
 {
-    if (!db.isOpen() || !db.driver())
-        return -1;
-    const QVariant handle = db.driver()->handle();
-    // The driver names the type by libpq's struct tag.
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "PGconn*") != 0
-            && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        return -1;
-    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    PGconn *connection = pg_handle(db);
     return connection ? PQsocket(connection) : -1;
 }
 

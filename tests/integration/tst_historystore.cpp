@@ -493,16 +493,22 @@ void tst_historystore::broken_file_set_aside()
 void tst_historystore::values_as_written_data()
 {
     QTest::addColumn<bool>("postgres");
-    QTest::newRow("sqlite") << false;
-    QTest::newRow("postgres") << true;
+    QTest::addColumn<QString>("repeat");
+    for (const char *repeat : {"none", "in batch", "stored before"}) {
+        QTest::addRow("sqlite, repeated key: %s", repeat) << false << QString::fromLatin1(repeat);
+        QTest::addRow("postgres, repeated key: %s", repeat) << true << QString::fromLatin1(repeat);
+    }
 }
 
-// Texts that quoting could break, numbers at their full precision, and two
-// readings of the same second in one batch (the later one counts) come
-// back as they were written, on either database.
+// Texts that quoting or escaping could break, numbers at their full
+// precision, and a reading whose key comes again (in the same batch or
+// written before; the later one counts) come back as they were written,
+// on either database. On PostgreSQL a batch without a repeated key is
+// copied, one with a repeated key replaces.
 void tst_historystore::values_as_written()
 {
     QFETCH(bool, postgres);
+    QFETCH(QString, repeat);
     ScratchDir dir;
     PgServer server;
     QString address = dir.file("history.sqlite");
@@ -520,6 +526,9 @@ void tst_historystore::values_as_written()
         QStringLiteral(" x y "),
         QStringLiteral("Straße ü €"),
         QStringLiteral("'; DROP TABLE readings; --"),
+        QStringLiteral("\\N"),
+        QStringLiteral("tab\there\\t"),
+        QStringLiteral("line\nend\r\\."),
     };
     for (int i = 0; i < texts.size(); ++i) {
         Reading r = reading_at(t0 + i * 1000, -60.123456789012345 - i);
@@ -540,20 +549,27 @@ void tst_historystore::values_as_written()
     }
     Reading earlier = readings[2];
     earlier.rx_level = -1;
-    readings.insert(2, earlier);
+    earlier.channel = QStringLiteral("vorher");
 
     {
         history::Store store(*history::parse_db_address(address), QStringLiteral("wagen"), 7,
                              dir.file("spool.sqlite"));
         QSignalSpy written(&store, &history::Store::written);
         store.start();
-        for (const Reading &r : std::as_const(readings))
+        if (repeat == QLatin1String("stored before")) {
+            store.put(earlier);
+            store.flush();
+            QCOMPARE(written.size(), 1);
+        }
+        QList<Reading> batch = readings;
+        if (repeat == QLatin1String("in batch"))
+            batch.insert(2, earlier);
+        for (const Reading &r : std::as_const(batch))
             store.put(r);
         store.flush();
-        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.size(), repeat == QLatin1String("stored before") ? 2 : 1);
         store.finish();
     }
-    readings.removeAt(2);
 
     Reader db(address);
     QVERIFY2(db.error.isEmpty(), qPrintable(db.error));
