@@ -7,6 +7,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -99,20 +101,98 @@ sqlite3 *sqlite_handle(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle_value.constData());
 }
 
+namespace {
+
+// The statements kept per connection that asked for it (keep_statements).
+// Each connection is used by one thread, but they share this list.
+struct KeptStatements
+{
+    std::mutex mutex;
+    std::map<sqlite3 *, QHash<QString, sqlite3_stmt *>> of;
+};
+
+KeptStatements &kept()
+{
+    static KeptStatements instance;
+    return instance;
+}
+
+// A kept statement for `sql`, prepared on first use; null with *rc when it
+// does not prepare. Ends in `finish_statement`.
+sqlite3_stmt *statement_for(sqlite3 *handle, const QString &sql, bool *keep, int *rc)
+{
+    {
+        std::lock_guard<std::mutex> lock(kept().mutex);
+        const auto connection = kept().of.find(handle);
+        *keep = connection != kept().of.end();
+        if (*keep) {
+            if (sqlite3_stmt *statement = connection->second.value(sql))
+                return statement;
+        }
+    }
+    sqlite3_stmt *statement = nullptr;
+    *rc = sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size() * 2), &statement, nullptr);
+    if (*rc != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    if (*keep) {
+        std::lock_guard<std::mutex> lock(kept().mutex);
+        kept().of[handle].insert(sql, statement);
+    }
+    return statement;
+}
+
+// A statement that failed is never kept: it is prepared again next time.
+void finish_statement(sqlite3 *handle, const QString &sql, sqlite3_stmt *statement, bool keep,
+                      bool ok)
+{
+    if (keep && ok) {
+        sqlite3_reset(statement);
+        return;
+    }
+    if (keep) {
+        std::lock_guard<std::mutex> lock(kept().mutex);
+        kept().of[handle].remove(sql);
+    }
+    sqlite3_finalize(statement);
+}
+
+} // namespace
+
+void keep_statements(const QSqlDatabase &db)
+{
+    if (sqlite3 *handle = sqlite_handle(db)) {
+        std::lock_guard<std::mutex> lock(kept().mutex);
+        kept().of[handle];
+    }
+}
+
+void forget_statements(const QSqlDatabase &db)
+{
+    sqlite3 *handle = sqlite_handle(db);
+    if (!handle)
+        return;
+    std::lock_guard<std::mutex> lock(kept().mutex);
+    const auto connection = kept().of.find(handle);
+    if (connection == kept().of.end())
+        return;
+    for (sqlite3_stmt *statement : std::as_const(connection->second))
+        sqlite3_finalize(statement);
+    kept().of.erase(connection);
+}
+
 BulkWrite write_rows_sqlite(const QSqlDatabase &db, const QString &sql, qsizetype rows,
                             const RowFill &fill, QSqlError *error)
 {
     sqlite3 *handle = sqlite_handle(db);
     if (!handle)
         return BulkWrite::unavailable;
-
-    // Prepared per batch, never kept: a statement left open would stop the
-    // driver from closing the file.
-    sqlite3_stmt *statement = nullptr;
-    int rc = sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size() * 2), &statement, nullptr);
-    if (rc != SQLITE_OK) {
+    bool keep = false;
+    int rc = SQLITE_OK;
+    sqlite3_stmt *statement = statement_for(handle, sql, &keep, &rc);
+    if (!statement) {
         *error = error_of(handle, "Unable to execute statement", QSqlError::StatementError, rc);
-        sqlite3_finalize(statement);
         return BulkWrite::failed;
     }
     for (qsizetype row = 0; row < rows; ++row) {
@@ -121,12 +201,12 @@ BulkWrite write_rows_sqlite(const QSqlDatabase &db, const QString &sql, qsizetyp
         rc = binder.result == SQLITE_OK ? sqlite3_step(statement) : binder.result;
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
             *error = error_of(handle, "Unable to fetch row", QSqlError::ConnectionError, rc);
-            sqlite3_finalize(statement);
+            finish_statement(handle, sql, statement, keep, false);
             return BulkWrite::failed;
         }
         sqlite3_reset(statement);
     }
-    sqlite3_finalize(statement);
+    finish_statement(handle, sql, statement, keep, true);
     return BulkWrite::written;
 }
 

@@ -78,6 +78,14 @@ pg_conn *pg_handle(const QSqlDatabase &db);
 BulkWrite copy_rows_pg(QSqlDatabase &db, const QString &table, const QList<Column> &columns,
                        qsizetype rows, const RowFill &fill, QSqlError *error);
 
+// Lets write_rows_sqlite keep its prepared statements on this SQLite
+// connection from batch to batch: preparing an upsert of thirty columns
+// costs as much as writing dozens of its rows. A kept statement stops the
+// driver from closing the file, so forget_statements() must run before the
+// connection closes (close_database does).
+void keep_statements(const QSqlDatabase &db);
+void forget_statements(const QSqlDatabase &db);
+
 // SQLite through its own interface on the Qt driver's handle: `sql` (a
 // placeholder per column) run once per row inside the caller's transaction.
 // Failures in the Qt driver's form, so that the store tells broken, busy

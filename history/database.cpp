@@ -1,5 +1,6 @@
 #include "history/database.h"
 
+#include "history/bulkwrite.h"
 #include "history/deadline.h"
 #include "history/migration.h"
 
@@ -241,6 +242,7 @@ void close_database(const QString &connection_name)
         return;
     {
         QSqlDatabase db = QSqlDatabase::database(connection_name, false);
+        forget_statements(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(connection_name);

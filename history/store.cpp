@@ -173,7 +173,10 @@ bool Store::open_main()
         return false;
     }
     SchemaCheck schema;
-    main_open = open_for_write(address, connection, &error, limits.connect, this, &schema).isOpen();
+    QSqlDatabase db = open_for_write(address, connection, &error, limits.connect, this, &schema);
+    main_open = db.isOpen();
+    if (main_open)
+        keep_statements(db); // close_database forgets them
     if (main_open && address.dialect == Dialect::sqlite)
         file_identity(address.file, &file_device, &file_inode);
     if (schema.state == SchemaState::migrated)
@@ -207,6 +210,8 @@ bool Store::open_spool()
     local.file = spool_file;
     QSqlDatabase db = open_for_write(local, spool_connection, &error);
     spool_open = db.isOpen();
+    if (spool_open)
+        keep_statements(db); // close_database forgets them
     // The spool is drained and trimmed oldest first across all routers:
     // without this order each step would sort the whole spool.
     if (spool_open) {

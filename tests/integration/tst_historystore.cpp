@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QPointer>
 #include <QProcess>
@@ -112,6 +113,17 @@ public:
         values << (v ? QLatin1Char('[') + *v + QLatin1Char(']') : QStringLiteral("NULL"));
     }
 };
+
+// Whether this process still has `file` open.
+bool open_here(const QString &file)
+{
+    const QString target = QFileInfo(file).canonicalFilePath();
+    QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System))
+        if (QFile::symLinkTarget(fds.filePath(fd)) == target)
+            return true;
+    return false;
+}
 
 QString describe(const Reading &r)
 {
@@ -570,6 +582,9 @@ void tst_historystore::values_as_written()
         QCOMPARE(written.size(), repeat == QLatin1String("stored before") ? 2 : 1);
         store.finish();
     }
+    // The statements kept from batch to batch let the file close.
+    if (!postgres)
+        QVERIFY(!open_here(address));
 
     Reader db(address);
     QVERIFY2(db.error.isEmpty(), qPrintable(db.error));
