@@ -113,8 +113,9 @@ struct KeptStatements
 
 KeptStatements &kept()
 {
-    static KeptStatements instance;
-    return instance;
+    // Never destroyed: a connection still open at exit keeps its statements.
+    static KeptStatements *const instance = new KeptStatements;
+    return *instance;
 }
 
 // A kept statement for `sql`, prepared on first use; null with *rc when it
