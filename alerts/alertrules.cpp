@@ -1,5 +1,7 @@
 #include "alertrules.h"
 
+#include "decode/reading.h"
+
 #include <QCoreApplication>
 
 void AlertRules::set_limits(int below_dbm, int hold_seconds)
@@ -129,6 +131,14 @@ const char *alert_kind_name(AlertKind kind)
         return "quota_full";
     }
     return "";
+}
+
+void AlertRules::note(const char *kind, const QString &, qint64)
+{
+    if (qstrcmp(kind, history::event_stale) == 0)
+        set_no_data(true);
+    else if (qstrcmp(kind, history::event_fresh) == 0)
+        set_no_data(false);
 }
 
 void AlertRules::take(const Update &u)

@@ -62,6 +62,8 @@ public:
     }
     // The readings of one update that the rules look at.
     void take(const Update &u) override;
+    // The session's "stale" and "fresh": no data, and its end.
+    void note(const char *kind, const QString &detail, qint64 t_ms) override;
 
     // One second has passed: what is to be shown now.
     QList<Alert> tick();

@@ -92,6 +92,8 @@ void vardel::stop_threads()
         map.emplace(*map_server, &mappage::MapServer::close,
                     [worker] { history::cut_calls(worker); });
     }
+    // The running second is stored with the rest.
+    session.finish();
     stop_together(
         {store_feed.hand_over(), mqtt_feed.publisher ? mqtt_feed.publisher->thread_stop() : nullptr,
          relay_feed.relay ? relay_feed.relay->thread_stop() : nullptr, map ? &*map : nullptr},

@@ -18,23 +18,11 @@ void RelayFeed::take(const Update &u)
         relay->post(u.sentence_text.toLatin1());
 }
 
-void MqttFeed::take(const Update &u)
+void MqttFeed::tick()
 {
-    if (publisher && !demo && mqtt::follow(state, u, limits, QDateTime::currentMSecsSinceEpoch()))
-        changed = true;
-}
-
-void MqttFeed::tick(bool stale)
-{
-    if (!publisher || demo)
+    if (!publisher || demo || state.version == published)
         return;
-    if (state.stale != stale) {
-        state.stale = stale;
-        changed = true;
-    }
-    if (!changed)
-        return;
-    changed = false;
+    published = state.version;
     publisher->publish_state(router, mqtt::state_json(state));
 }
 
@@ -90,7 +78,6 @@ void vardel::start_sharing()
         password = *read;
     }
     mqtt_feed.router = router_name_in_force();
-    mqtt_feed.limits = band_limits();
     mqtt_feed.publisher = std::make_unique<mqtt::Publisher>(*address, password, mqtt_feed.router);
     connect(mqtt_feed.publisher.get(), &mqtt::Publisher::report, this, &vardel::write_debug_window);
     connect(mqtt_feed.publisher.get(), &mqtt::Publisher::connection_changed, this,

@@ -8,6 +8,7 @@
 #include "mqtt/publisher.h"
 #include "mqtt/state.h"
 #include "relay/nmearelay.h"
+#include "session/routerstate.h"
 
 #include <QString>
 
@@ -29,25 +30,26 @@ private:
     const bool &demo;
 };
 
-// Follows the router's state from the updates; the window's one-second tick
-// publishes it when it changed. Nothing of a demo replay is published.
+// The window's one-second tick publishes the router's state (the session's)
+// when it changed. Nothing of a demo replay is published.
 class MqttFeed final : public UpdateConsumer
 {
 public:
-    explicit MqttFeed(const bool &demo)
+    MqttFeed(const bool &demo, const session::RouterState &state)
         : demo(demo)
+        , state(state)
     {}
-    void take(const Update &u) override;
+    void take(const Update &) override {}
     // Once a second: the state, if it changed since the last one.
-    void tick(bool stale);
+    void tick();
     void event(const QString &kind, bool back, const QString &text);
 
     std::unique_ptr<mqtt::Publisher> publisher;
     QString router;
-    BandLimits limits = default_band_limits;
-    mqtt::RouterState state;
-    bool changed = false;
 
 private:
     const bool &demo;
+    const session::RouterState &state;
+    // The state's version last published.
+    quint64 published = 0;
 };

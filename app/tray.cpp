@@ -97,7 +97,7 @@ void vardel::alert_tick()
     if (!demo) // the replay's rules are dropped when the demo ends
         for (const Alert &alert : due)
             show_alert(alert);
-    mqtt_feed.tick(no_current_data);
+    mqtt_feed.tick();
     // Built here rather than per reading: at most once a second, from the
     // labels as the screen shows them.
     screen_batch.show_waiting();

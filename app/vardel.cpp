@@ -33,6 +33,9 @@ std::function<bool()> vardel::tray_available = [] {
 vardel::vardel(const QStringList &command_args, QWidget *parent)
     : QMainWindow(parent)
 {
+    session.set_consumers(consumers());
+    session.set_replaying(&demo);
+    session.set_reading_sink([this](history::Reading &&r) { store_feed.put(std::move(r)); });
     setupUi(this);
     build_signal_display();
     build_status_line();
@@ -43,6 +46,7 @@ vardel::vardel(const QStringList &command_args, QWidget *parent)
     build_tray();
     read_config_file();
     get_arg(command_args);
+    session.set_band_limits(band_limits());
     start_store();
     start_sharing();
     start_quota();
@@ -70,6 +74,7 @@ vardel::~vardel()
     // close, and its thread ends before anything goes.
     stop_threads();
     stop_sharing();
+    session.finish();
     store_feed.stop();
     stop_map_server();
     // No socket, port or child may call back into a window that is going away.

@@ -14,6 +14,7 @@
 #include "input/routeraddress.h"
 #include "quota/quota.h"
 #include "record/logreader.h"
+#include "session/routersession.h"
 #include "thread/workerthread.h"
 #include "web/mapserver.h"
 
@@ -76,15 +77,20 @@ public:
     static std::function<bool()> tray_available;
 
     // --- state (public: the subsystems and the tests reach it by name) ---
+    // The router's stream: line buffer, state and totals, quiet time, the
+    // running second's reading and the consumers of every update (its
+    // consumers are set in the constructor, once they exist).
+    session::RouterSession session;
     bool check_config = true;
     int sec = 0;
     // Cannot fire before the first successful TCP connection sets it to 60.
     int tcp_check = -1;
     QFrame **h_diagram[10][6] = {};
     QList<int> history;
-    // Traffic totals: 64-bit, a router passes 2^31 bytes within days.
-    qint64 up_new = 0;
-    qint64 down_new = 0;
+    // Traffic totals: 64-bit, a router passes 2^31 bytes within days. The
+    // session follows them; these are its fields under the window's names.
+    qint64 &up_new = session.totals().up;
+    qint64 &down_new = session.totals().down;
     // The rates under the totals: when the previous data-volume record came
     // (invalid before the first), and the bytes moved since the display was
     // last cleared.
@@ -145,7 +151,8 @@ public:
     int count = 0;
     // The heading the dead-reckoning list starts with, again after a wrap.
     QString dr_heading = QStringLiteral("Sensor Data:");
-    QString inbuf;
+    // The session's line buffer under the window's name.
+    QString &inbuf = session.pending;
 
     // Picture file last given to the tray icon (the icon itself cannot tell).
     QString tray_picture;
@@ -237,12 +244,14 @@ public:
     // No current data: after stale_after seconds without a decoded sentence,
     // or at once when the channel closes, fails or loses its peer, the
     // readings stay readable but grey, and the tray shows no signal. The
-    // next decoded sentence ends it.
+    // next decoded sentence ends it. The session decides; this follows it.
     bool no_current_data = false;
-    // Seconds without a decoded sentence, counted by a one-second timer.
-    int quiet_seconds = 0;
+    // The one-second tick at now_ms (the silence timer's slot: the clock now).
     void silence_tick();
+    void silence_tick(qint64 now_ms);
     void note_fresh_data();
+    // The quiet time last shown in the status line, for counting it on.
+    int stale_shown = -1;
 
     // Alerts: a tray notification (without a tray a status note) and a debug
     // line when data, signal, GPS position or sensors go and come back. The
@@ -287,16 +296,19 @@ public:
             : window(window)
         {}
         void take(const Update &u) override { window.show_update(u); }
+        // Stale and fresh grey and light the readings.
+        void note(const char *kind, const QString &detail, qint64 t_ms) override;
         vardel &window;
     } display_consumer{*this};
     // The latest position, RX level and mode for the map page's /api/now.
     std::shared_ptr<mappage::NowBoard> map_now = std::make_shared<mappage::NowBoard>();
-    mappage::NowFeed map_now_feed{map_now, [this] { return store_feed.router(); }};
+    mappage::NowFeed map_now_feed{map_now, &session.state(),
+                                  [this] { return store_feed.router(); }};
     // --- passing readings on (app/sharing.cpp) ---
     // The NMEA relay (relay_tcp, relay_udp) and the MQTT publisher (mqtt...),
     // started with the window when config.txt asks for them.
     RelayFeed relay_feed{demo};
-    MqttFeed mqtt_feed{demo};
+    MqttFeed mqtt_feed{demo, session.state()};
     void start_sharing();
     void stop_sharing();
     // A bad sharing key: the debug window and the status line say why.
@@ -328,11 +340,13 @@ public:
     // "Abrechnungszeitraum" in the Verlauf: used, left, projected.
     QString quota_period_text() const;
 
-    // Every update and channel event goes to each of these, in this order.
-    // A new consumer is one more entry.
-    QList<UpdateConsumer *> consumers{
-        &display_consumer, &alert_rules, &store_feed, &relay_feed, &mqtt_feed, &map_now_feed,
-    };
+    // Every update and channel event goes to each of these, in this order
+    // (the session's list). A new consumer is one more entry.
+    QList<UpdateConsumer *> consumers()
+    {
+        return {&display_consumer, &alert_rules, &store_feed,
+                &relay_feed,       &mqtt_feed,   &map_now_feed};
+    }
 
     // Datei > Verlauf exportieren...: range and format, then the file; the
     // export runs on its own thread (dialog/historyexport.cpp).
@@ -478,8 +492,11 @@ private:
     void set_tool_tips();
     void start_silence_timer();
 
+    // The channel closed or failed: the session goes stale at once.
     void enter_no_data();
-    void leave_no_data();
+    // What stale and fresh change on screen.
+    void show_no_data();
+    void show_current_data();
     QList<QLabel *> value_labels() const;
     // "UDP 127.0.0.1:13179", "TCP ...", "Seriell ...", "Demo – ..."
     QString channel_title() const;

@@ -1,90 +1,84 @@
 #include "collector/fleet.h"
 
-#include "input/lineassembler.h"
-
 #include <QDateTime>
 
 #include <utility>
 
 namespace fleet {
 
+// Stale and fresh of a router's session, as the collector's events.
+class Fleet::EventFeed final : public UpdateConsumer
+{
+public:
+    EventFeed(QList<history::Event> &events, const QString &name)
+        : events(events)
+        , name(name)
+    {}
+    void take(const Update &) override {}
+    void note(const char *kind, const QString &detail, qint64 t_ms) override
+    {
+        events << history::Event{name, t_ms, QLatin1String(kind), detail};
+    }
+
+private:
+    QList<history::Event> &events;
+    const QString &name;
+};
+
 struct Fleet::Router
 {
-    RouterStatus status;
-    QString pending;
-    TrafficTotals totals;
-    history::SecondCollector second;
+    Router(Fleet &fleet, const QString &address, const QString &name, qint64 now_ms)
+        : address(address)
+        , name(name)
+        , created_ms(now_ms)
+        , events(fleet.events_due, this->name)
+    {
+        session.set_consumers({&alerts, &events});
+        session.set_stale_after(fleet.options.stale_after);
+        session.set_band_limits(fleet.band_limits);
+        session.set_reading_sink([&fleet, this](history::Reading &&reading) {
+            reading.router = this->name;
+            reading.channel = QStringLiteral("udp");
+            fleet.done << std::move(reading);
+        });
+        alerts.set_limits(fleet.options.alert_below, fleet.options.alert_hold);
+    }
+    RouterStatus status() const;
+
+    QString address;
+    QString name;
+    qint64 created_ms;
+    session::RouterSession session;
     AlertRules alerts;
+    EventFeed events;
     bool standing[4] = {false, false, false, false};
-    mqtt::RouterState published;
-    bool changed = false;
+    // The state's version last published.
+    quint64 published = 0;
     // What its "online" said last: -1 nothing yet.
     int online = -1;
 };
 
-class Fleet::Sink : public LineSink
+RouterStatus Fleet::Router::status() const
 {
-public:
-    Sink(Fleet &fleet, Router &router, qint64 now_ms)
-        : fleet(fleet)
-        , router(router)
-        , now_ms(now_ms)
-    {}
-    void sentence(QString &msg) override
-    {
-        ++fleet.count.sentences;
-        const Update u = read_sentence(msg, router.totals);
-        if (!u.changed)
-            return;
-        follow_totals(router.totals, u);
-        if (fleet.publishing && mqtt::follow(router.published, u, fleet.band_limits, now_ms))
-            router.changed = true;
-        RouterStatus &s = router.status;
-        if (u.has(Update::sentence)) {
-            s.last_seen_ms = now_ms;
-            if (s.stale) {
-                s.stale = false;
-                router.alerts.set_no_data(false);
-                fleet.events_due << history::Event{
-                    s.name, now_ms, QLatin1String(history::event_fresh), {}};
-            }
-        }
-        router.alerts.take(u);
-        if (u.has(Update::rx_level) && u.rx_dbm)
-            s.rx_level = *u.rx_dbm;
-        if (u.has(Update::mode))
-            s.mode =
-                u.mode_shown == ModeLabel::Umts ? QStringLiteral("UMTS") : u.mode_text.toString();
-        if (u.has(Update::state))
-            s.state = u.state_text.toString();
-        if (u.has(Update::satellites) && u.satellite_count)
-            s.satellites = *u.satellite_count;
-        if (u.has(Update::position) && u.fix && history::valid_position(u.lat, u.lon)) {
-            s.lat = u.lat;
-            s.lon = u.lon;
-            s.hdop = u.hdop;
-        }
-        if (!history::stores_anything(u))
-            return;
-        history::Reading finished_reading;
-        bool finished = false;
-        history::Reading &reading = router.second.at(now_ms, &finished_reading, &finished);
-        if (finished)
-            fleet.done << std::move(finished_reading);
-        if (reading.router.isEmpty()) {
-            reading.router = s.name;
-            reading.channel = QStringLiteral("udp");
-        }
-        history::add_update(reading, u);
-    }
-    void debug(const QString &) override {}
-    void bad_checksum() override { ++fleet.count.bad_checksums; }
-
-private:
-    Fleet &fleet;
-    Router &router;
-    qint64 now_ms;
-};
+    const session::RouterState &state = session.state();
+    RouterStatus s;
+    s.name = name;
+    s.address = address;
+    s.last_seen_ms = state.last_seen_ms >= 0 ? state.last_seen_ms : created_ms;
+    s.stale = state.stale;
+    s.rx_level = state.rx_dbm;
+    s.mode = state.mode;
+    s.state = state.state;
+    s.lat = state.lat;
+    s.lon = state.lon;
+    s.hdop = state.hdop;
+    s.satellites = state.satellites;
+    for (AlertKind kind :
+         {AlertKind::no_data, AlertKind::rx_low, AlertKind::gps_lost, AlertKind::sensor})
+        if (standing[int(kind)])
+            s.alerts << QLatin1String(alert_kind_name(kind));
+    return s;
+}
 
 Fleet::Fleet(const CollectorOptions &options)
     : options(options)
@@ -98,12 +92,12 @@ void Fleet::set_names(const QHash<QString, QString> &new_names)
     for (auto it = routers.begin(); it != routers.end();) {
         const auto name = names.constFind(it.key());
         if (name != names.constEnd()) {
-            it.value()->status.name = *name;
+            it.value()->name = *name;
         } else if (options.known_only) {
             it = routers.erase(it);
             continue;
         } else {
-            it.value()->status.name = it.key();
+            it.value()->name = it.key();
         }
         ++it;
     }
@@ -117,11 +111,8 @@ Fleet::Router *Fleet::router_for(const QString &key, qint64 now_ms)
     const auto name = names.constFind(key);
     if ((name == names.constEnd() && options.known_only) || routers.size() >= options.max_routers)
         return nullptr;
-    auto router = std::make_shared<Router>();
-    router->status.address = key;
-    router->status.name = name != names.constEnd() ? *name : key;
-    router->status.last_seen_ms = now_ms;
-    router->alerts.set_limits(options.alert_below, options.alert_hold);
+    auto router =
+        std::make_shared<Router>(*this, key, name != names.constEnd() ? *name : key, now_ms);
     routers.insert(key, router);
     return router.get();
 }
@@ -134,66 +125,57 @@ void Fleet::datagram(const QHostAddress &from, QByteArrayView data, qint64 now_m
         ++count.unknown_dropped;
         return;
     }
-    Sink sink(*this, *router, now_ms);
-    line_assembly::add_chunk(router->pending, data, sink);
+    session::RouterSession &session = router->session;
+    const int sentences = session.sentences();
+    const int bad = session.bad_checksums();
+    session.add_chunk(data, now_ms);
+    count.sentences += session.sentences() - sentences;
+    count.bad_checksums += session.bad_checksums() - bad;
 }
 
 void Fleet::tick(qint64 now_ms, QList<history::Reading> *readings, QList<history::Event> *events)
 {
-    *readings << std::move(done);
-    done.clear();
     *events << std::move(events_due);
     events_due.clear();
     for (const std::shared_ptr<Router> &router : std::as_const(routers)) {
-        RouterStatus &s = router->status;
-        history::Reading reading;
-        if (router->second.finish_before(now_ms, &reading))
-            *readings << std::move(reading);
-        if (!s.stale && options.stale_after > 0 && s.last_seen_ms >= 0
-            && now_ms - s.last_seen_ms >= qint64(options.stale_after) * 1000) {
-            s.stale = true;
-            router->alerts.set_no_data(true);
-            *events << history::Event{s.name, now_ms, QLatin1String(history::event_stale), {}};
-        }
-        if (publishing && router->online != int(!s.stale)) {
-            router->online = int(!s.stale);
-            router->published.stale = s.stale;
-            router->changed = true;
-            publications << Publication{Publication::online, s.name,
-                                        s.stale ? QByteArrayLiteral("false")
-                                                : QByteArrayLiteral("true")};
+        // The second that ended goes to `done`, a stale time to the events.
+        router->session.tick(now_ms);
+        *events << std::move(events_due);
+        events_due.clear();
+        const session::RouterState &state = router->session.state();
+        if (publishing && router->online != int(!state.stale)) {
+            router->online = int(!state.stale);
+            publications << Publication{Publication::online, router->name,
+                                        state.stale ? QByteArrayLiteral("false")
+                                                    : QByteArrayLiteral("true")};
         }
         const QList<Alert> due = router->alerts.tick();
         for (const Alert &alert : due) {
             router->standing[int(alert.kind)] = !alert.back;
-            *events << history::Event{s.name, now_ms,
+            *events << history::Event{router->name, now_ms,
                                       QLatin1String(alert.back ? event_alert_back : event_alert),
                                       QLatin1String(alert_kind_name(alert.kind))};
             if (publishing)
                 publications << Publication{
-                    Publication::event, s.name,
+                    Publication::event, router->name,
                     mqtt::event_json(QLatin1String(alert_kind_name(alert.kind)), alert.back,
                                      alert.text, QDateTime::fromMSecsSinceEpoch(now_ms, Qt::UTC))};
         }
-        if (!due.isEmpty()) {
-            s.alerts.clear();
-            for (AlertKind kind :
-                 {AlertKind::no_data, AlertKind::rx_low, AlertKind::gps_lost, AlertKind::sensor})
-                if (router->standing[int(kind)])
-                    s.alerts << QLatin1String(alert_kind_name(kind));
-        }
-        if (router->changed) {
-            router->changed = false;
-            publications << Publication{Publication::state, s.name,
-                                        mqtt::state_json(router->published)};
+        if (publishing && router->published != state.version) {
+            router->published = state.version;
+            publications << Publication{Publication::state, router->name, mqtt::state_json(state)};
         }
     }
+    *readings << std::move(done);
+    done.clear();
 }
 
 void Fleet::set_publishing(const BandLimits &limits)
 {
     publishing = true;
     band_limits = limits;
+    for (const std::shared_ptr<Router> &router : std::as_const(routers))
+        router->session.set_band_limits(limits);
 }
 
 QList<Publication> Fleet::take_publications()
@@ -207,7 +189,7 @@ QList<Publication> Fleet::online_all(bool end) const
     out.reserve(routers.size());
     for (const std::shared_ptr<Router> &router : routers)
         if (router->online >= 0)
-            out << Publication{Publication::online, router->status.name,
+            out << Publication{Publication::online, router->name,
                                !end && router->online ? QByteArrayLiteral("true")
                                                       : QByteArrayLiteral("false")};
     return out;
@@ -217,18 +199,17 @@ void Fleet::finish(QList<history::Reading> *readings)
 {
     *readings << std::move(done);
     done.clear();
-    for (const std::shared_ptr<Router> &router : std::as_const(routers)) {
-        history::Reading reading;
-        if (router->second.finish(&reading))
-            *readings << std::move(reading);
-    }
+    for (const std::shared_ptr<Router> &router : std::as_const(routers))
+        router->session.finish();
+    *readings << std::move(done);
+    done.clear();
 }
 
 int Fleet::stale_count() const
 {
     int n = 0;
     for (const std::shared_ptr<Router> &router : routers)
-        n += router->status.stale ? 1 : 0;
+        n += router->session.stale() ? 1 : 0;
     return n;
 }
 
@@ -237,7 +218,7 @@ QList<RouterStatus> Fleet::status() const
     QList<RouterStatus> out;
     out.reserve(routers.size());
     for (const std::shared_ptr<Router> &router : routers)
-        out << router->status;
+        out << router->status();
     return out;
 }
 

@@ -1,16 +1,16 @@
-// The collector's routers: per source address its own line assembly and
-// decoding state (the window's core), its own data age and alert rules and
-// the reading of the running second. No socket, no database and no clock in
+// The collector's routers: per source address its own router session (the
+// window's: line assembly, state, quiet time and the running second's
+// reading) with its alert rules. No socket, no database and no clock in
 // here: the service hands datagrams and the time in, and takes out the
 // finished readings and events.
 #pragma once
 
 #include "alerts/alertrules.h"
 #include "collector/options.h"
+#include "decode/reading.h"
 #include "decode/update.h"
-#include "history/collector.h"
-#include "history/schema.h"
 #include "mqtt/state.h"
+#include "session/routersession.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -98,7 +98,7 @@ public:
 
 private:
     struct Router;
-    class Sink;
+    class EventFeed;
     Router *router_for(const QString &key, qint64 now_ms);
 
     CollectorOptions options;

@@ -2,6 +2,8 @@
 #include "decode/sentence.h"
 #include "decode/update.h"
 
+#include <QDateTime>
+
 bool vardel::gpio_nmea_get_chksum(QString &msg)
 {
     return sentence_checksum_ok(QStringView(msg));
@@ -19,14 +21,20 @@ void vardel::deliver(const Update &u)
         return;
     if (u.has(Update::sentence))
         note_fresh_data();
-    for (UpdateConsumer *consumer : consumers)
-        consumer->take(u);
+    session.deliver(u, QDateTime::currentMSecsSinceEpoch());
 }
 
 void vardel::note_event(const char *kind, const QString &detail, qint64 t_ms)
 {
-    for (UpdateConsumer *consumer : consumers)
-        consumer->note(kind, detail, t_ms);
+    session.note(kind, detail, t_ms);
+}
+
+void vardel::DisplayConsumer::note(const char *kind, const QString &, qint64)
+{
+    if (qstrcmp(kind, history::event_stale) == 0)
+        window.show_no_data();
+    else if (qstrcmp(kind, history::event_fresh) == 0)
+        window.show_current_data();
 }
 
 void vardel::show_update(const Update &u)

@@ -50,6 +50,11 @@ QString volts_text(double millivolts)
     return QString::number(volts, 'g', 6);
 }
 
+QString mode_name(QStringView mode)
+{
+    return mode_label(mode) == ModeLabel::Umts ? QStringLiteral("UMTS") : mode.toString();
+}
+
 ModeLabel mode_label(QStringView mode)
 {
     if (mode.contains(u"WCDMA"))

@@ -35,6 +35,10 @@ enum class ModeLabel { Umts, AsReceived, Unknown };
 // Which text the network mode shows: "UMTS" for any WCDMA mode, the mode
 // itself for a known technology, otherwise the unknown text.
 ModeLabel mode_label(QStringView mode);
+// The mode as every consumer of the router's state carries it (the store,
+// MQTT, the map, the fleet's list): "UMTS" for any WCDMA mode, otherwise as
+// received; an unknown mode says more as it came than as "Unbekannt".
+QString mode_name(QStringView mode);
 
 // Whether a registration state is one the modem is known to report.
 bool state_known(QStringView state);

@@ -1,6 +1,7 @@
 #include "app/settings.h"
 #include "app/vardel.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QTimer>
 
@@ -14,7 +15,7 @@ const QString stale_sensor_style = QStringLiteral("QLabel {color : gray; }");
 void vardel::start_silence_timer()
 {
     silence_timer = new QTimer(this);
-    connect(silence_timer, &QTimer::timeout, this, &vardel::silence_tick);
+    connect(silence_timer, &QTimer::timeout, this, qOverload<>(&vardel::silence_tick));
     silence_timer->start(1000);
 }
 
@@ -27,16 +28,21 @@ QList<QLabel *> vardel::value_labels() const
 
 void vardel::silence_tick()
 {
-    ++quiet_seconds;
-    if (stale_after > 0 && quiet_seconds >= stale_after) {
-        const QString stale = channel_title() + tr(" – keine aktuellen Daten seit %1 s");
-        if (!no_current_data) {
-            enter_no_data();
-            show_channel_state(stale.arg(quiet_seconds));
-        } else if (channel_state == stale.arg(quiet_seconds - 1)) {
-            // Counts on like the data age, unless another state took its place.
-            show_channel_state(stale.arg(quiet_seconds));
-        }
+    silence_tick(QDateTime::currentMSecsSinceEpoch());
+}
+
+void vardel::silence_tick(qint64 now_ms)
+{
+    // Read at each tick: a new config.txt may have changed it.
+    session.set_stale_after(stale_after);
+    const QString stale = channel_title() + tr(" – keine aktuellen Daten seit %1 s");
+    const bool went_stale = session.tick(now_ms);
+    const int quiet = session.quiet_seconds();
+    if (went_stale
+        || (no_current_data && stale_shown >= 0 && channel_state == stale.arg(stale_shown))) {
+        // Counts on like the data age, unless another state took its place.
+        stale_shown = quiet;
+        show_channel_state(stale.arg(quiet));
     }
     alert_tick();
     store_feed.tick();
@@ -44,22 +50,25 @@ void vardel::silence_tick()
 
 void vardel::note_fresh_data()
 {
-    quiet_seconds = 0;
+    session.heard(QDateTime::currentMSecsSinceEpoch());
     if (receiving)
         return;
     receiving = true;
-    leave_no_data();
     show_channel_state(demo ? channel_title() : channel_title() + tr(" – empfängt"));
 }
 
 void vardel::enter_no_data()
 {
     receiving = false;
+    session.lose(QDateTime::currentMSecsSinceEpoch());
+}
+
+void vardel::show_no_data()
+{
+    receiving = false;
     if (no_current_data)
         return;
     no_current_data = true;
-    alert_rules.set_no_data(true);
-    note_event(history::event_stale);
     if (last_band > 0)
         screen_batch.paint(bar_1, [this, band = last_band] { paint_bars(band); });
     else
@@ -72,13 +81,12 @@ void vardel::enter_no_data()
     label_sensor->setStyleSheet(stale_sensor_style);
 }
 
-void vardel::leave_no_data()
+void vardel::show_current_data()
 {
     if (!no_current_data)
         return;
     no_current_data = false;
-    alert_rules.set_no_data(false);
-    note_event(history::event_fresh);
+    stale_shown = -1;
     if (last_band > 0)
         screen_batch.paint(bar_1, [this, band = last_band] { paint_bars(band); });
     set_history_diagram();

@@ -240,9 +240,4 @@ QString weighted_mean_sql()
     return QStringLiteral("SUM(rx_mean * %1) / NULLIF(SUM(%1), 0)").arg(row_weight_sql());
 }
 
-bool valid_position(double lat, double lon)
-{
-    return std::isfinite(lat) && std::isfinite(lon) && std::abs(lat) <= 90 && std::abs(lon) <= 180;
-}
-
 } // namespace history

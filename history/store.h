@@ -4,7 +4,6 @@
 #pragma once
 
 #include "coverage/cells.h"
-#include "history/collector.h"
 #include "history/database.h"
 #include "history/schema.h"
 #include "thread/workerthread.h"

@@ -73,39 +73,18 @@ bool StoreFeed::unanswered() const
     return store_thread && store_thread->unanswered();
 }
 
-Reading &StoreFeed::now()
+void StoreFeed::put(Reading &&reading)
 {
-    if (replaying) {
-        replay_reading = Reading();
-        return replay_reading;
-    }
-    Reading done;
-    bool finished = false;
-    Reading &reading = second.at(QDateTime::currentMSecsSinceEpoch(), &done, &finished);
-    if (finished && store_thread)
-        store_thread->put(done);
-    if (reading.router.isEmpty()) {
-        reading.router = store_router;
-        reading.channel = channel;
-    }
-    return reading;
-}
-
-void StoreFeed::take(const Update &u)
-{
-    // Only what is stored: one clock read per update, none for the others.
-    if (replaying || !stores_anything(u))
+    if (!store_thread)
         return;
-    add_update(now(), u);
+    reading.router = store_router;
+    reading.channel = channel;
+    store_thread->put(reading);
 }
 
 void StoreFeed::tick(bool all)
 {
     const qint64 now_ms = QDateTime::currentMSecsSinceEpoch();
-    Reading done;
-    if (all ? second.finish(&done) : second.finish_before(now_ms, &done))
-        if (store_thread)
-            store_thread->put(done);
     if (checksum_failures > 0 && (all || now_ms - now_ms % 60000 != checksum_minute)) {
         note(event_checksum_failures, QString::number(checksum_failures), checksum_minute);
         checksum_failures = 0;

@@ -1,12 +1,10 @@
-// The window's side of the history store: the updates it delivers are
-// collected per second here and handed to the store's thread, which alone
-// talks to the database. Owns the store's address, the router name its rows
-// carry, the thread, the per-second collector and the count of sentences
-// with a wrong checksum.
+// The window's side of the history store: the session's readings and the
+// channel events are handed to the store's thread, which alone talks to the
+// database. Owns the store's address, the router name its rows carry, the
+// thread and the count of sentences with a wrong checksum.
 #pragma once
 
 #include "decode/update.h"
-#include "history/collector.h"
 #include "history/schema.h"
 
 #include <QObject>
@@ -22,8 +20,9 @@ class StoreFeed : public QObject, public UpdateConsumer
 
 public:
     // `replaying` is true while a demo replays the log: what it shows is not
-    // what the router reports now. `channel` names the input channel each
-    // row records. Both are read as they stand at each use.
+    // what the router reports now (the session collects no readings then).
+    // `channel` names the input channel each row records. Both are read as
+    // they stand at each use.
     StoreFeed(const bool &replaying, const QString &channel, QObject *parent = nullptr);
     ~StoreFeed() override;
 
@@ -57,12 +56,12 @@ public:
     StoreThread *thread() const { return store_thread; }
     bool unanswered() const;
 
-    // The running second's fields (a scratch reading during a replay).
-    Reading &now();
-    // Hands on the second that has ended (one-second tick) or, with `all`,
-    // whatever was collected (at the end).
+    // A second's reading: it gets this router's name and the channel.
+    void put(Reading &&reading);
+    // Once a second, or with `all` at the end: the count of checksum
+    // failures of a minute that ended.
     void tick(bool all = false);
-    void take(const Update &u) override;
+    void take(const Update &) override {}
     void note(const char *kind, const QString &detail, qint64 t_ms) override;
     void count_checksum_failure();
 
@@ -81,9 +80,6 @@ private:
     QString store_address;
     QString store_router;
     StoreThread *store_thread = nullptr;
-    SecondCollector second;
-    // What a replay fills: never stored.
-    Reading replay_reading;
     // Sentences with a wrong checksum in the running minute, and its start.
     int checksum_failures = 0;
     qint64 checksum_minute = 0;

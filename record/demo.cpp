@@ -57,6 +57,7 @@ void vardel::start_demo(bool d)
     if (d && !demo) {
         // The live second so far is stored before the replay takes over, and
         // the replay's readings raise no alerts of their own.
+        session.finish();
         store_feed.tick(true);
         live_alert_rules = alert_rules;
     } else if (!d && demo) {

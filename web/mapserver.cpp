@@ -58,26 +58,32 @@ Now NowBoard::get() const
     return latest;
 }
 
-NowFeed::NowFeed(std::shared_ptr<NowBoard> board, std::function<QString()> router)
+NowFeed::NowFeed(std::shared_ptr<NowBoard> board, const session::RouterState *state,
+                 std::function<QString()> router)
     : board(std::move(board))
+    , state(state)
     , router(std::move(router))
 {}
+
+Now now_of(const session::RouterState &state, const QString &router, qint64 t_ms)
+{
+    Now now;
+    now.router = router;
+    now.t_ms = t_ms;
+    now.rx_level = state.rx_dbm;
+    now.mode = state.mode;
+    if (state.fix) {
+        now.lat = state.lat;
+        now.lon = state.lon;
+    }
+    return now;
+}
 
 void NowFeed::take(const Update &u)
 {
     if (!u.has(Update::rx_level) && !u.has(Update::mode) && !u.has(Update::position))
         return;
-    if (u.has(Update::rx_level))
-        latest.rx_level = u.rx_dbm;
-    if (u.has(Update::mode))
-        latest.mode = u.mode_text.toString();
-    if (u.has(Update::position)) {
-        latest.lat = u.fix ? std::optional<double>(u.lat) : std::nullopt;
-        latest.lon = u.fix ? std::optional<double>(u.lon) : std::nullopt;
-    }
-    latest.router = router ? router() : QString();
-    latest.t_ms = QDateTime::currentMSecsSinceEpoch();
-    board->set(latest);
+    board->set(now_of(*state, router ? router() : QString(), QDateTime::currentMSecsSinceEpoch()));
 }
 
 QString new_token()

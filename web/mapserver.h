@@ -8,6 +8,7 @@
 #include "decode/bands.h"
 #include "decode/update.h"
 #include "history/cellquery.h"
+#include "session/routerstate.h"
 #include "web/answerserver.h"
 #include "web/mappage.h"
 
@@ -38,20 +39,24 @@ private:
     Now latest;
 };
 
-// One more consumer of the window's updates: keeps the latest position, RX
-// level and mode on the board for /api/now.
+// One more consumer of the window's updates: puts the router's position, RX
+// level and mode, as its session's state has them, on the board for /api/now.
 class NowFeed final : public UpdateConsumer
 {
 public:
     // `router` names the router the readings come from.
-    NowFeed(std::shared_ptr<NowBoard> board, std::function<QString()> router);
+    NowFeed(std::shared_ptr<NowBoard> board, const session::RouterState *state,
+            std::function<QString()> router);
     void take(const Update &u) override;
 
 private:
     std::shared_ptr<NowBoard> board;
+    const session::RouterState *state;
     std::function<QString()> router;
-    Now latest;
 };
+
+// What /api/now says of a router's state.
+Now now_of(const session::RouterState &state, const QString &router, qint64 t_ms);
 
 // A token of 128 random bits from the system's generator, as 32 hex digits.
 QString new_token();

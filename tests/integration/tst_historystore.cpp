@@ -200,6 +200,7 @@ void tst_historystore::window_rows_and_events()
     QTRY_COMPARE(w.label_sat->text(), QStringLiteral("7"));
     QTRY_VERIFY(debug_lines_containing(w, "Falsche Checksumme") > 0);
     const int before = int(written.size());
+    w.session.finish();
     w.store_feed.tick(true);
     QVERIFY(written.wait(10000) || written.size() > before);
 
@@ -238,6 +239,7 @@ void tst_historystore::window_rows_and_events()
 
     // The channel closed: closed and stale; the failed checksum counted.
     w.close_channels();
+    w.session.finish();
     w.store_feed.tick(true);
     // Closed and stale may reach the store in two batches.
     QTRY_COMPARE(db.count("events WHERE kind IN ('channel_closed', 'stale')"), 2);
@@ -298,6 +300,7 @@ void tst_historystore::demo_is_not_stored()
     w.actionDemo->trigger();
     QVERIFY(!w.demo);
     QVERIFY(!note->isVisible());
+    w.session.finish();
     w.store_feed.tick(true);
 
     QCOMPARE(debug_lines_containing(w, "Warnung: "), 0);
@@ -333,6 +336,7 @@ void tst_historystore::router_name_follows_router_change()
     QCOMPARE(w.store_feed.router(), after);
     QString mgsta = QStringLiteral("$GPTXT,MGSTA,-70,x,30");
     w.analyze_msg_new(mgsta);
+    w.session.finish();
     w.store_feed.tick(true);
     Reader db(f.file("vardel_history.sqlite"));
     QVERIFY2(db.error.isEmpty(), qPrintable(db.error));
@@ -348,6 +352,7 @@ void tst_historystore::history_off_leaves_no_file()
     QVERIFY(!w.store_feed.thread());
     QString mgsta = QStringLiteral("$GPTXT,MGSTA,-70,x,30");
     w.analyze_msg_new(mgsta);
+    w.session.finish();
     w.store_feed.tick(true);
     QVERIFY(!QFile::exists(f.file("vardel_history.sqlite")));
 }
@@ -368,6 +373,7 @@ void tst_historystore::window_reports_unreachable_database()
     QVERIFY(w.store_feed.thread());
     QString mgsta = QStringLiteral("$GPTXT,MGSTA,-70,x,30");
     w.analyze_msg_new(mgsta);
+    w.session.finish();
     w.store_feed.tick(true);
     QTRY_COMPARE(w.label_status->text(),
                  QStringLiteral("Verlauf: Datenbank nicht erreichbar, 1 Messungen warten"));

@@ -216,11 +216,12 @@ void tst_sharing::quota_from_the_store_alerts_once_per_period()
         vardel &w = f.window();
         QVERIFY(w.quota_config.on());
         // The first record only sets the totals; the second moved 300 + 200 kB.
-        feed(w, "GPTXT,INTT,ppp0,100000,100000");
-        feed(w, "GPTXT,INTT,ppp0,400000,300000");
         // Seconds before the next window's reading, which would else replace
         // it when both fall into one second.
-        w.store_feed.now().t_ms -= 5000;
+        const qint64 before = QDateTime::currentMSecsSinceEpoch() - 5000;
+        for (const char *body : {"GPTXT,INTT,ppp0,100000,100000", "GPTXT,INTT,ppp0,400000,300000"})
+            w.session.decode(QString::fromLatin1(make_sentence(body)), before);
+        w.session.finish();
         w.store_feed.tick(true);
         QTRY_COMPARE(w.quota_used, qint64(500000));
         QTRY_COMPARE(debug_lines_containing(w, "Warnung: " + warned), 1);
@@ -241,6 +242,7 @@ void tst_sharing::quota_from_the_store_alerts_once_per_period()
         QTRY_COMPARE(w.quota_used, qint64(500000));
         feed(w, "GPTXT,INTT,ppp0,100000,100000");
         feed(w, "GPTXT,INTT,ppp0,500000,500000");
+        w.session.finish();
         w.store_feed.tick(true);
         QTRY_COMPARE(w.quota_used, qint64(1300000));
         QTRY_COMPARE(debug_lines_containing(w, "Warnung: " + full), 1);

@@ -243,19 +243,20 @@ void tst_dispatch::each_consumer_gets_each_update_once()
 {
     WindowFixture f("data_input = none\nhistory = yes\n");
     vardel &w = f.window();
-    QCOMPARE(w.consumers.size(), 6);
-    QCOMPARE(w.consumers[1], &w.alert_rules);
-    QCOMPARE(w.consumers[2], &w.store_feed);
-    QCOMPARE(w.consumers[3], &w.relay_feed);
-    QCOMPARE(w.consumers[4], &w.mqtt_feed);
-    QCOMPARE(w.consumers[5], &w.map_now_feed);
-    Counting display(w.consumers[0]);
-    Counting alerts(w.consumers[1]);
-    Counting store(w.consumers[2]);
-    Counting relay(w.consumers[3]);
-    Counting mqtt(w.consumers[4]);
-    Counting map_now(w.consumers[5]);
-    w.consumers = {&display, &alerts, &store, &relay, &mqtt, &map_now};
+    const QList<UpdateConsumer *> consumers = w.session.consumer_list();
+    QCOMPARE(consumers.size(), 6);
+    QCOMPARE(consumers[1], &w.alert_rules);
+    QCOMPARE(consumers[2], &w.store_feed);
+    QCOMPARE(consumers[3], &w.relay_feed);
+    QCOMPARE(consumers[4], &w.mqtt_feed);
+    QCOMPARE(consumers[5], &w.map_now_feed);
+    Counting display(consumers[0]);
+    Counting alerts(consumers[1]);
+    Counting store(consumers[2]);
+    Counting relay(consumers[3]);
+    Counting mqtt(consumers[4]);
+    Counting map_now(consumers[5]);
+    w.session.set_consumers({&display, &alerts, &store, &relay, &mqtt, &map_now});
 
     const QStringList sentences = {
         sentence("GPTXT,MGSTA,-70,x,30"),
@@ -292,7 +293,7 @@ void tst_dispatch::each_consumer_gets_each_update_once()
 
     // Within one second or across two: the sums and last values agree.
     QSignalSpy written(&w.store_feed, &history::StoreFeed::written);
-    w.store_feed.tick(true);
+    w.session.finish();
     QVERIFY(written.wait(10000));
     {
         QSqlDatabase db =
@@ -311,8 +312,8 @@ void tst_dispatch::each_consumer_gets_each_update_once()
         QVERIFY(qAbs(q.value(5).toDouble() - 47.37690) < 1e-4);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("each_consumer"));
-    w.consumers = {display.inner, alerts.inner, store.inner,
-                   relay.inner,   mqtt.inner,   map_now.inner};
+    w.session.set_consumers(
+        {display.inner, alerts.inner, store.inner, relay.inner, mqtt.inner, map_now.inner});
 }
 
 QTEST_MAIN(tst_dispatch)

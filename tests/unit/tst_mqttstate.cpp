@@ -12,7 +12,7 @@ namespace {
 
 // Feeds sentences (bodies without "$" and checksum) one second apart from
 // t = 1000 s; the state's JSON after the last.
-QJsonObject after(const QStringList &bodies, mqtt::RouterState &state, bool *changed_last)
+QJsonObject after(const QStringList &bodies, session::RouterState &state, bool *changed_last)
 {
     TrafficTotals totals;
     qint64 now = 1000000;
@@ -20,7 +20,7 @@ QJsonObject after(const QStringList &bodies, mqtt::RouterState &state, bool *cha
         const QString msg = QString::fromLatin1(make_sentence(body.toLatin1()));
         const Update u = read_sentence(msg, totals);
         follow_totals(totals, u);
-        *changed_last = mqtt::follow(state, u, default_band_limits, now);
+        *changed_last = session::follow(state, u, default_band_limits, now);
         now += 1000;
     }
     return QJsonDocument::fromJson(mqtt::state_json(state)).object();
@@ -100,7 +100,7 @@ void tst_mqttstate::state()
     QFETCH(QStringList, bodies);
     QFETCH(QJsonObject, expected);
     QFETCH(bool, changed_last);
-    mqtt::RouterState state;
+    session::RouterState state;
     bool changed = false;
     const QJsonObject got = after(bodies, state, &changed);
     QCOMPARE(got, expected);

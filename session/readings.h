@@ -1,15 +1,16 @@
-// The window's side of the history: the fields of one second, collected
-// where the decoders deliver them. No database and no thread in here.
+// The fields of one second, collected from a router session's updates and
+// handed on as one reading. No database and no thread in here.
 #pragma once
 
+#include "decode/reading.h"
 #include "decode/update.h"
-#include "history/schema.h"
 
-namespace history {
+namespace session {
 
-// The fields of the second now running, collected on the window's side: the
-// last value of each field wins, and the reading is handed on once when a
-// later second begins. Cheap enough to be fed from every decoded sentence.
+using history::Reading;
+
+// The fields of the second now running: the last value of each field wins, and the reading is
+// handed on once when a later second begins. Cheap enough to be fed from every decoded sentence.
 class SecondCollector
 {
 public:
@@ -33,4 +34,4 @@ bool stores_anything(const Update &u);
 // each field wins, traffic of one second adds up.
 void add_update(Reading &reading, const Update &u);
 
-} // namespace history
+} // namespace session

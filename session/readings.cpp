@@ -1,8 +1,8 @@
-#include "history/collector.h"
+#include "session/readings.h"
 
 #include "decode/numbers.h"
 
-namespace history {
+namespace session {
 
 namespace {
 
@@ -55,7 +55,7 @@ Stored stored_of(const Update &u)
             u.has(Update::traffic) && u.traffic_ok,
             u.has(Update::satellites) && u.satellite_count.has_value(),
             // A position out of range is shown as it came, but not stored.
-            u.has(Update::position) && u.fix && valid_position(u.lat, u.lon)};
+            u.has(Update::position) && u.fix && history::valid_position(u.lat, u.lon)};
 }
 
 } // namespace
@@ -79,10 +79,8 @@ void add_update(Reading &reading, const Update &u)
         reading.rx_level = *u.rx_dbm;
     if (s.temperature)
         reading.temperature = *u.degrees;
-    // As shown; an unknown mode as received, which says more than "Unbekannt".
     if (u.has(Update::mode))
-        reading.mode =
-            u.mode_shown == ModeLabel::Umts ? QStringLiteral("UMTS") : u.mode_text.toString();
+        reading.mode = mode_name(u.mode_text);
     if (u.has(Update::state))
         reading.state = u.state_text.toString();
     if (s.voltage)
@@ -104,4 +102,4 @@ void add_update(Reading &reading, const Update &u)
     }
 }
 
-} // namespace history
+} // namespace session
