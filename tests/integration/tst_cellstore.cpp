@@ -416,7 +416,7 @@ void tst_cellstore::cells_off_and_pruned()
 void tst_cellstore::postgres()
 {
     if (!PgServer::missing().isEmpty())
-        QSKIP(qPrintable(PgServer::missing()));
+        VARDEL_PEER_MISSING(PgServer::missing());
     PgServer server;
     QVERIFY2(server.init_and_start(QStringLiteral("geheim")), qPrintable(server.error()));
     const history::DbAddress address = *history::parse_db_address(server.address());

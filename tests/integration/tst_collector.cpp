@@ -7,6 +7,7 @@
 #include "history/store.h"
 #include "mqttbroker.h"
 #include "pgserver.h"
+#include "testsupport.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -152,7 +153,7 @@ private:
 void tst_collector::initTestCase()
 {
     if (!PgServer::missing().isEmpty())
-        QSKIP(qPrintable(PgServer::missing()));
+        VARDEL_PEER_MISSING(PgServer::missing());
     server = std::make_unique<PgServer>();
     QVERIFY2(server->init_and_start(QStringLiteral("pw")), qPrintable(server->error()));
 }
@@ -165,6 +166,8 @@ void tst_collector::fleet_of_fifty()
     const bool mqtt = MqttBroker::missing().isEmpty();
     if (mqtt)
         QVERIFY(broker.start());
+    else if (peers_required())
+        QFAIL(qPrintable("test peer missing: " + MqttBroker::missing()));
     else
         qWarning("no MQTT: %s", qPrintable(MqttBroker::missing()));
     std::unique_ptr<MqttSubscriber> subscriber;
@@ -351,7 +354,7 @@ void tst_collector::check_http(const QUrl &base, const QByteArray &token)
     QCOMPARE(metrics.body.count("vardel_router_rx_level_dbm{router=\"127.1."), 50);
 
     if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-        QSKIP("chromium is not installed");
+        VARDEL_PEER_MISSING(QStringLiteral("chromium is not installed"));
     const DumpedPage page = dump_dom(at("/", "token=" + token).toString());
     QVERIFY2(page.ok, qPrintable(page.error));
     const QMap<QString, QString> drawn = data_attributes(page.dom, QStringLiteral("drawn"));

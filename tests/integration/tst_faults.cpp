@@ -314,9 +314,9 @@ void tst_faults::endless_input_stays_bounded()
 void tst_faults::quit_with_every_thread_hung()
 {
     if (!PgServer::missing().isEmpty())
-        QSKIP(qPrintable(PgServer::missing()));
+        VARDEL_PEER_MISSING(PgServer::missing());
     if (!MqttBroker::missing().isEmpty())
-        QSKIP(qPrintable(MqttBroker::missing()));
+        VARDEL_PEER_MISSING(MqttBroker::missing());
     PgServer server;
     QVERIFY2(server.init_and_start(QStringLiteral("pw")), qPrintable(server.error()));
     FreezeProxy proxy(quint16(server.port()));

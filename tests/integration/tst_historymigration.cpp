@@ -522,7 +522,7 @@ void tst_historymigration::earlier_forms()
     QFETCH(QString, fixture);
     QFETCH(int, found);
     if (postgres && !postgres_ready())
-        QSKIP(qPrintable(server_failure));
+        VARDEL_PEER_MISSING(server_failure);
     const Dialect dialect = postgres ? Dialect::postgres : Dialect::sqlite;
     history::DbAddress address =
         postgres ? *history::parse_db_address(server->address()) : sqlite_store("store.sqlite");
@@ -623,7 +623,7 @@ void tst_historymigration::left_alone()
     QFETCH(QStringList, spoil);
     QFETCH(QString, said);
     if (postgres && !postgres_ready())
-        QSKIP(qPrintable(server_failure));
+        VARDEL_PEER_MISSING(server_failure);
     const Dialect dialect = postgres ? Dialect::postgres : Dialect::sqlite;
     const history::DbAddress address =
         postgres ? *history::parse_db_address(server->address()) : sqlite_store("alone.sqlite");
@@ -688,7 +688,7 @@ void tst_historymigration::left_alone()
 void tst_historymigration::reader_before_tables()
 {
     if (!postgres_ready())
-        QSKIP(qPrintable(server_failure));
+        VARDEL_PEER_MISSING(server_failure);
     const history::DbAddress address = *history::parse_db_address(server->address());
     QVERIFY(build_form(address, {}, false));
     history::ChartReader reader(server->address());
@@ -737,7 +737,7 @@ void tst_historymigration::cells_backfilled()
     QFETCH(int, chunk);
     QFETCH(bool, fleet);
     if (postgres && !postgres_ready())
-        QSKIP(qPrintable(server_failure));
+        VARDEL_PEER_MISSING(server_failure);
     static int serial = 0;
     const history::DbAddress address =
         postgres ? *history::parse_db_address(server->address())

@@ -532,7 +532,7 @@ void tst_historystore::values_as_written()
     QString address = dir.file("history.sqlite");
     if (postgres) {
         if (!PgServer::missing().isEmpty())
-            QSKIP(qPrintable(PgServer::missing()));
+            VARDEL_PEER_MISSING(PgServer::missing());
         QVERIFY2(server.init_and_start(QStringLiteral("geheim")), qPrintable(server.error()));
         address = server.address();
     }
@@ -635,7 +635,7 @@ void tst_historystore::values_as_written()
 void tst_historystore::postgres_spool()
 {
     if (!PgServer::missing().isEmpty())
-        QSKIP(qPrintable(PgServer::missing()));
+        VARDEL_PEER_MISSING(PgServer::missing());
     PgServer server;
     const QString password = QStringLiteral("geheim#7");
     QVERIFY2(server.init_and_start(password), qPrintable(server.error()));
@@ -717,7 +717,7 @@ void tst_historystore::postgres_spool()
 void tst_historystore::spool_trimmed_oldest_first()
 {
     if (!PgServer::missing().isEmpty())
-        QSKIP(qPrintable(PgServer::missing()));
+        VARDEL_PEER_MISSING(PgServer::missing());
     PgServer server;
     QVERIFY2(server.init_and_start(QStringLiteral("geheim")), qPrintable(server.error()));
     ScratchDir dir;
@@ -758,7 +758,7 @@ void tst_historystore::spool_trimmed_oldest_first()
 void tst_historystore::postgres_silent_server()
 {
     if (!PgServer::missing().isEmpty())
-        QSKIP(qPrintable(PgServer::missing()));
+        VARDEL_PEER_MISSING(PgServer::missing());
     PgServer server;
     QVERIFY2(server.init_and_start(QStringLiteral("pw")), qPrintable(server.error()));
     FreezeProxy proxy(quint16(server.port()));
@@ -828,7 +828,7 @@ void tst_historystore::postgres_silent_server()
 void tst_historystore::postgres_lock_held()
 {
     if (!PgServer::missing().isEmpty())
-        QSKIP(qPrintable(PgServer::missing()));
+        VARDEL_PEER_MISSING(PgServer::missing());
     PgServer server;
     QVERIFY2(server.init_and_start(QStringLiteral("pw")), qPrintable(server.error()));
     ScratchDir dir;
@@ -865,7 +865,7 @@ void tst_historystore::sqlite_lock_held_by_other_process()
 {
     const QString sqlite3 = QStandardPaths::findExecutable("sqlite3");
     if (sqlite3.isEmpty())
-        QSKIP("sqlite3 missing");
+        VARDEL_PEER_MISSING(QStringLiteral("sqlite3 missing"));
     ScratchDir dir;
     history::DbAddress address;
     address.file = dir.file("vardel_history.sqlite");

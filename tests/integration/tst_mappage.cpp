@@ -243,7 +243,7 @@ void tst_mappage::exported_page_draws_the_store()
 {
     const QString source = store_of_case();
     if (source.isEmpty())
-        QSKIP(qPrintable(pg_missing));
+        VARDEL_PEER_MISSING(pg_missing);
     // vardel-export as users call it, with config.txt in the working folder.
     QFile config(dir.filePath(QStringLiteral("config.txt")));
     QVERIFY(config.open(QIODevice::WriteOnly));
@@ -267,7 +267,7 @@ void tst_mappage::live_page_draws_the_store()
 {
     const QString source = store_of_case();
     if (source.isEmpty())
-        QSKIP(qPrintable(pg_missing));
+        VARDEL_PEER_MISSING(pg_missing);
     mappage::Now now;
     now.router = QStringLiteral("bus");
     now.t_ms = t0 + 59000;
@@ -327,7 +327,7 @@ void tst_mappage::api_answers_in_json()
 {
     const QString source = store_of_case();
     if (source.isEmpty())
-        QSKIP(qPrintable(pg_missing));
+        VARDEL_PEER_MISSING(pg_missing);
     QUrl page;
     const auto server = start_server(source, &page);
     QVERIFY(server);

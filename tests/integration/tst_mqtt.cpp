@@ -5,6 +5,7 @@
 #include "mqtt/mqttaddress.h"
 #include "mqtt/publisher.h"
 #include "mqttbroker.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,7 +162,7 @@ void tst_mqtt::password_file()
 void tst_mqtt::publishes_state_events_and_discovery()
 {
     if (!MqttBroker::missing().isEmpty())
-        QSKIP(qPrintable(MqttBroker::missing()));
+        VARDEL_PEER_MISSING(MqttBroker::missing());
     MqttBroker broker;
     QVERIFY(broker.start());
     MqttSubscriber subscriber(broker.port(), {"vardel/#", "homeassistant/#"});
@@ -204,7 +205,7 @@ void tst_mqtt::publishes_state_events_and_discovery()
 void tst_mqtt::last_will_when_killed()
 {
     if (!MqttBroker::missing().isEmpty())
-        QSKIP(qPrintable(MqttBroker::missing()));
+        VARDEL_PEER_MISSING(MqttBroker::missing());
     MqttBroker broker;
     QVERIFY(broker.start());
     MqttSubscriber subscriber(broker.port(), {"vardel/#"});
@@ -227,7 +228,7 @@ void tst_mqtt::last_will_when_killed()
 void tst_mqtt::reconnects_after_the_broker_returns()
 {
     if (!MqttBroker::missing().isEmpty())
-        QSKIP(qPrintable(MqttBroker::missing()));
+        VARDEL_PEER_MISSING(MqttBroker::missing());
     MqttBroker broker;
     QVERIFY(broker.start());
     Publisher publisher(local(broker.port()), QString(), QStringLiteral("r"));
@@ -248,7 +249,7 @@ void tst_mqtt::reconnects_after_the_broker_returns()
 void tst_mqtt::frozen_broker_keeps_the_queue_bounded()
 {
     if (!MqttBroker::missing().isEmpty())
-        QSKIP(qPrintable(MqttBroker::missing()));
+        VARDEL_PEER_MISSING(MqttBroker::missing());
     MqttBroker broker;
     QVERIFY(broker.start());
     Publisher publisher(local(broker.port()), QString(), QStringLiteral("r"));

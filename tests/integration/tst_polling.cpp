@@ -399,7 +399,7 @@ void tst_polling::community_not_in_the_process_list()
 void tst_polling::snmpd_reading_reaches_the_display()
 {
     if (!QFile::exists(QStringLiteral("/usr/sbin/snmpd")))
-        QSKIP("snmpd is not installed");
+        VARDEL_PEER_MISSING(QStringLiteral("snmpd is not installed"));
 
     // A free port: the system picks it, then snmpd takes it over.
     quint16 port = 0;
@@ -502,7 +502,7 @@ void tst_polling::snmpd_reading_reaches_the_display()
 void tst_polling::silent_agent_reason_on_status_line()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("snmpget")).isEmpty())
-        QSKIP("snmpget is not installed");
+        VARDEL_PEER_MISSING(QStringLiteral("snmpget is not installed"));
     QUdpSocket silent;
     QVERIFY(silent.bind(QHostAddress::LocalHost, 0));
     vardel &w = fixture->window();

@@ -3,6 +3,7 @@
 #include "decode/sentence.h"
 #include "gpsdpeer.h"
 #include "relay/nmearelay.h"
+#include "testsupport.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -122,7 +123,7 @@ void tst_relay::target_address()
 void tst_relay::gpsd_reads_the_position()
 {
     if (!GpsdPeer::missing().isEmpty())
-        QSKIP(qPrintable(GpsdPeer::missing()));
+        VARDEL_PEER_MISSING(GpsdPeer::missing());
 
     NmeaRelay relay(Endpoint{QStringLiteral("127.0.0.1"), 0}, {});
     const quint16 relay_port = started(relay);

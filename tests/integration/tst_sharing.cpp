@@ -92,7 +92,7 @@ void tst_sharing::bad_keys_are_said()
 void tst_sharing::gpsd_reads_what_the_window_received()
 {
     if (!GpsdPeer::missing().isEmpty())
-        QSKIP(qPrintable(GpsdPeer::missing()));
+        VARDEL_PEER_MISSING(GpsdPeer::missing());
 
     WindowFixture f("data_input = udp\nudp_ip = 127.0.0.1\nudp_port = 0\ndevice_ip = "
                     "127.0.0.1\nrelay_tcp = 0\n");
@@ -156,7 +156,7 @@ void tst_sharing::relay_passes_live_sentences_only()
 void tst_sharing::mqtt_state_events_and_a_returning_broker()
 {
     if (!MqttBroker::missing().isEmpty())
-        QSKIP(qPrintable(MqttBroker::missing()));
+        VARDEL_PEER_MISSING(MqttBroker::missing());
     MqttBroker broker;
     QVERIFY(broker.start());
     auto subscriber = std::make_unique<MqttSubscriber>(broker.port(), QStringList{"flotte/#"});

@@ -2,6 +2,7 @@
 // brings the first forward and ends with 0; another directory starts anew; a
 // socket left by a crashed program does not block the start.
 #include "app/singleinstance.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -167,7 +168,7 @@ void tst_singleinstance::foreign_listener_is_not_handed_over()
     const QString setpriv = QStandardPaths::findExecutable("setpriv");
     const QString socat = QStandardPaths::findExecutable("socat");
     if (setpriv.isEmpty() || socat.isEmpty())
-        QSKIP("setpriv or socat missing");
+        VARDEL_PEER_MISSING(QStringLiteral("setpriv or socat missing"));
     QTemporaryDir dir;
     const QString name = SingleInstance::server_name(dir.path());
     QLocalServer::removeServer(name);

@@ -26,6 +26,11 @@ QStringList MessageRecorder::texts() const
     return result;
 }
 
+bool peers_required()
+{
+    return qEnvironmentVariableIntValue("VARDEL_REQUIRE_PEERS") != 0;
+}
+
 QString test_data(const QString &relative)
 {
     return QStringLiteral(VARDEL_TEST_DATA_DIR "/") + relative;

@@ -23,6 +23,18 @@ public:
 
 QString test_data(const QString &relative); // tests/data/<relative>
 
+// Whether a missing test peer (a server or tool the test runs, such as
+// PostgreSQL, mosquitto, gpsd or chromium) fails the test: scripts/test sets
+// VARDEL_REQUIRE_PEERS=1, so that a test that did not run is never counted as
+// passed; a developer without the peer gets a skip.
+bool peers_required();
+#define VARDEL_PEER_MISSING(why)                                                                   \
+    do {                                                                                           \
+        if (peers_required())                                                                      \
+            QFAIL(qPrintable(QStringLiteral("test peer missing: ") + QString(why)));               \
+        QSKIP(qPrintable(QString(why)));                                                           \
+    } while (false)
+
 // An opener in place of xdg-open: the shell script "opener.sh" in `dir`
 // with this body ($1 is the address); empty when it cannot be written.
 QString opener_script(const QTemporaryDir &dir, const QByteArray &body);

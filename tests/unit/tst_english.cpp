@@ -246,7 +246,8 @@ void tst_english::qt_texts_follow_language()
     QVERIFY(look_in);
     QCOMPARE(look_in->text(), QStringLiteral("Look in:"));
     if (!german_qt)
-        QSKIP("Qt's German translation (qtbase_de.qm) is not installed");
+        VARDEL_PEER_MISSING(
+            QStringLiteral("Qt's German translation (qtbase_de.qm) is not installed"));
 }
 
 void tst_english::language_option_data()

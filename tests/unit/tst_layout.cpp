@@ -155,7 +155,8 @@ void tst_layout::tool_tips()
 void tst_layout::qt_texts_in_german()
 {
     if (!install_qt_translation())
-        QSKIP("Qt's German translation (qtbase_de.qm) is not installed");
+        VARDEL_PEER_MISSING(
+            QStringLiteral("Qt's German translation (qtbase_de.qm) is not installed"));
     QDialogButtonBox buttons(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
     QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
     QCOMPARE(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("Speichern"));
