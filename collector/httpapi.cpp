@@ -32,26 +32,21 @@ class FleetPage
     Q_DECLARE_TR_FUNCTIONS(FleetPage)
 };
 
-using mappage::Answer;
-using mappage::json_answer;
+using http::Answer;
+using http::error_answer;
+using http::json_answer;
 
-Answer error_answer(int status, const QString &error)
-{
-    return json_answer(QJsonObject{{QStringLiteral("error"), error}}, status);
-}
-
+// A number parameter into *out, which keeps its value when it is absent;
+// false with *error when it is no number.
 bool number_of(const QUrlQuery &query, const char *name, qint64 *out, QString *error)
 {
-    const QString text = query.queryItemValue(QLatin1String(name));
-    if (text.isEmpty())
-        return true;
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    if (!ok) {
-        *error = QStringLiteral("%1: not a number: %2").arg(QLatin1String(name), text);
+    const std::optional<qint64> value = http::number_param(query, name, *out);
+    if (!value) {
+        *error = QStringLiteral("%1: not a number: %2")
+                     .arg(QLatin1String(name), query.queryItemValue(QLatin1String(name)));
         return false;
     }
-    *out = value;
+    *out = *value;
     return true;
 }
 
@@ -75,18 +70,6 @@ QJsonValue json_of(const QVariant &value)
 }
 
 } // namespace
-
-bool token_accepted(const QString &token, const QUrlQuery &query, const QByteArray &authorization)
-{
-    if (token.isEmpty())
-        return true;
-    const QByteArray bearer = authorization.trimmed();
-    if (bearer.size() > 7 && bearer.first(7).compare("bearer ", Qt::CaseInsensitive) == 0
-        && mappage::same_token(QString::fromUtf8(bearer.mid(7).trimmed()), token))
-        return true;
-    return mappage::same_token(query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded),
-                               token);
-}
 
 QString cursor_text(const Cursor &cursor)
 {
@@ -126,7 +109,7 @@ bool page_request_of(const QUrlQuery &query, qint64 now_ms, PageRequest *out, QS
     qint64 limit = default_limit;
     if (!number_of(query, "to", &r.to_ms, error))
         return false;
-    r.from_ms = mappage::time_before(r.to_ms, hour_ms);
+    r.from_ms = http::time_before(r.to_ms, hour_ms);
     if (!number_of(query, "from", &r.from_ms, error) || !number_of(query, "limit", &limit, error))
         return false;
     if (r.from_ms > r.to_ms) {
@@ -228,21 +211,6 @@ void append_router_json(QByteArray &out, const StatusRow &row, qint64 now_ms, qi
     out += '}';
 }
 
-void RoutersBoard::set(const QByteArray &answer)
-{
-    const QMutexLocker lock(&mutex);
-    bytes = answer;
-    age.start();
-}
-
-std::optional<QByteArray> RoutersBoard::get(int max_age_ms) const
-{
-    const QMutexLocker lock(&mutex);
-    if (!age.isValid() || age.elapsed() >= max_age_ms)
-        return std::nullopt;
-    return bytes;
-}
-
 FleetHttp::FleetHttp(const Settings &settings, std::shared_ptr<MetricsBoard> metrics,
                      std::shared_ptr<RoutersBoard> board)
     : settings(settings)
@@ -250,21 +218,6 @@ FleetHttp::FleetHttp(const Settings &settings, std::shared_ptr<MetricsBoard> met
     , board(std::move(board))
     , connection(history::connection_name("fleet http"))
 {}
-
-void FleetHttp::start_refresh()
-{
-    refreshing = true;
-    auto *timer = refresh_timer = new QTimer(this);
-    auto refresh = [this] {
-        routers_age.invalidate();
-        const Answer a = routers(QDateTime::currentMSecsSinceEpoch());
-        if (a.status == 200 && board)
-            board->set(a.body);
-    };
-    connect(timer, &QTimer::timeout, this, refresh);
-    timer->start(routers_cache_ms);
-    refresh();
-}
 
 FleetHttp::~FleetHttp()
 {
@@ -276,26 +229,13 @@ quint16 FleetHttp::listen(const ListenAddress &address, QString *error)
 {
     close();
     // FleetHttp checks the token first.
-    server = new mappage::AnswerServer(this, [this](const QHttpServerRequest &request) {
-        QByteArray authorization;
-        const auto headers = request.headers();
-        for (const auto &header : headers)
-            if (header.first.compare("authorization", Qt::CaseInsensitive) == 0)
-                authorization = header.second;
-        QByteArray method = "GET";
-        if (request.method() == QHttpServerRequest::Method::Head)
-            method = "HEAD";
-        else if (request.method() != QHttpServerRequest::Method::Get)
-            method = "OTHER";
-        return answer(method, request.url(), authorization);
+    server = new http::Server(this, [this](const http::Request &request) {
+        return answer(request.method, request.url, request.authorization);
     });
-    const quint16 port = server->listen(address.host, address.port);
+    QString listen_error;
+    const quint16 port = server->listen_on(address.host, address.port, &listen_error);
     if (port == 0) {
-        const QList<QTcpServer *> servers = server->servers();
-        *error = QStringLiteral("cannot serve HTTP on %1:%2: %3")
-                     .arg(address.host.toString())
-                     .arg(address.port)
-                     .arg(servers.isEmpty() ? QString() : servers.first()->errorString());
+        *error = QStringLiteral("cannot serve HTTP on ") + listen_error;
         delete server;
         server = nullptr;
     }
@@ -304,10 +244,6 @@ quint16 FleetHttp::listen(const ListenAddress &address, QString *error)
 
 void FleetHttp::close()
 {
-    // On its own thread: a timer cannot be stopped from the one that
-    // deletes this object once that thread has ended.
-    delete refresh_timer;
-    refresh_timer = nullptr;
     delete server;
     server = nullptr;
     history::close_database(connection);
@@ -326,7 +262,7 @@ bool FleetHttp::ensure_open(QString *error)
 Answer FleetHttp::answer(const QByteArray &method, const QUrl &url, const QByteArray &authorization)
 {
     const QUrlQuery query(url);
-    if (!token_accepted(settings.token, query, authorization))
+    if (!http::token_accepted(settings.token, query, authorization))
         return {403, "text/plain; charset=utf-8", "403 Forbidden\n", {}};
     if (method != "GET" && method != "HEAD")
         return {405, "text/plain; charset=utf-8", "405 Method Not Allowed\n", {}};
@@ -347,68 +283,22 @@ Answer FleetHttp::answer(const QByteArray &method, const QUrl &url, const QByteA
 
 Answer FleetHttp::routers(qint64 now_ms)
 {
-    // The refresher's answer while it keeps up; otherwise one of our own.
-    if (board && !refreshing)
-        if (const std::optional<QByteArray> built = board->get(3 * routers_cache_ms))
-            return {200, "application/json", *built, {}};
     if (routers_age.isValid() && routers_age.elapsed() < routers_cache_ms)
         return {200, "application/json", routers_cached, {}};
-    QString error;
-    if (!ensure_open(&error))
-        return error_answer(503, error);
+    qint64 updated_ms = 0;
+    QList<RouterStatus> routers = board ? board->get(&updated_ms) : QList<RouterStatus>();
+    std::sort(routers.begin(), routers.end(),
+              [](const RouterStatus &a, const RouterStatus &b) { return a.name < b.name; });
     QByteArray list = "{\"now\":" + QByteArray::number(now_ms) + ",\"routers\":[";
     // About 260 bytes a router: one allocation for thousands of them.
     list.reserve(routers_cached.size() + 4096);
     const qsizetype head = list.size();
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::database(connection, false);
-        const history::CallGuard guard(db, query_ms + 2000, this);
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        ok = q.exec(QStringLiteral("SELECT router, address, last_seen_ms, stale, rx_level, mode, "
-                                   "state, lat, lon, hdop, satellites, alerts, updated_ms FROM %1 "
-                                   "ORDER BY router")
-                        .arg(QLatin1String(router_status_table)));
-        while (ok && q.next()) {
-            StatusRow row;
-            RouterStatus &s = row.status;
-            s.name = q.value(0).toString();
-            s.address = q.value(1).toString();
-            s.last_seen_ms = q.value(2).isNull() ? -1 : q.value(2).toLongLong();
-            s.stale = q.value(3).toBool();
-            if (!q.value(4).isNull())
-                s.rx_level = q.value(4).toDouble();
-            s.mode = q.value(5).toString();
-            s.state = q.value(6).toString();
-            if (!q.value(7).isNull() && !q.value(8).isNull()) {
-                s.lat = q.value(7).toDouble();
-                s.lon = q.value(8).toDouble();
-            }
-            if (!q.value(9).isNull())
-                s.hdop = q.value(9).toDouble();
-            if (!q.value(10).isNull())
-                s.satellites = q.value(10).toInt();
-            s.alerts = q.value(11).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
-            row.updated_ms = q.value(12).toLongLong();
-            if (list.size() > head)
-                list += ',';
-            append_router_json(list, row, now_ms, settings.stale_after_ms, settings.limits);
-        }
-        if (!ok)
-            error = guard.expired() ? QStringLiteral("no answer within %1 ms").arg(query_ms)
-                                    : q.lastError().text();
+    for (const RouterStatus &status : std::as_const(routers)) {
+        if (list.size() > head)
+            list += ',';
+        append_router_json(list, {status, updated_ms}, now_ms, settings.stale_after_ms,
+                           settings.limits);
     }
-    if (!ok) {
-        // No table yet is no fault: no collector has written a state.
-        if (error.contains(QLatin1String(router_status_table))
-            && error.contains(QLatin1String("does not exist")))
-            ok = true;
-        else
-            history::close_database(connection);
-    }
-    if (!ok)
-        return error_answer(503, error);
     list += "]}";
     routers_cached = std::move(list);
     routers_age.start();
@@ -552,18 +442,13 @@ Answer FleetHttp::page(const QUrlQuery &query, qint64 now_ms)
 }
 
 FleetHttpThread::FleetHttpThread(const FleetHttp::Settings &settings,
-                                 std::shared_ptr<MetricsBoard> metrics)
+                                 std::shared_ptr<MetricsBoard> metrics,
+                                 std::shared_ptr<RoutersBoard> board)
 {
-    auto board = std::make_shared<RoutersBoard>();
-    thread =
-        std::make_unique<WorkerThread<FleetHttp>>(QStringLiteral("http"), settings, metrics, board);
-    refresher = std::make_unique<WorkerThread<FleetHttp>>(QStringLiteral("http routers"), settings,
-                                                          metrics, board);
-    refresher->call(&FleetHttp::start_refresh);
-    for (WorkerThread<FleetHttp> *t : {thread.get(), refresher.get()}) {
-        FleetHttp *server = t->worker();
-        stops.emplace_back(*t, &FleetHttp::close, [server] { history::cut_calls(server); });
-    }
+    thread = std::make_unique<WorkerThread<FleetHttp>>(QStringLiteral("http"), settings, metrics,
+                                                       std::move(board));
+    FleetHttp *server = thread->worker();
+    stops.emplace_back(*thread, &FleetHttp::close, [server] { history::cut_calls(server); });
 }
 
 FleetHttpThread::~FleetHttpThread()

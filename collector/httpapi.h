@@ -1,7 +1,7 @@
-// The collector's HTTP side on --http: a JSON API over the database (every
-// router from router_status, readings and events in pages, the coverage
-// map's cells and track), the figures for Prometheus on /metrics and the
-// fleet page on /. It runs on a thread of its own with its own read
+// The collector's HTTP side on --http: a JSON API (every router's state from
+// the collector's memory, readings and events in pages and the coverage
+// map's cells and track from the database), the figures for Prometheus on
+// /metrics and the fleet page on /. It runs on a thread of its own with its own read
 // connection, so that a slow query never holds up the datagrams; every
 // query has the server's statement limit and a deadline of its own.
 #pragma once
@@ -10,14 +10,15 @@
 #include "collector/options.h"
 #include "decode/bands.h"
 #include "history/database.h"
+#include "http/params.h"
+#include "http/server.h"
 #include "thread/workerthread.h"
-#include "web/mapserver.h"
+#include "web/mappage.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -27,18 +28,12 @@
 #include <memory>
 #include <optional>
 
-class QAbstractHttpServer;
-
 class QTimer;
 
 namespace fleet {
 
 // The colour of a router's marker on the fleet page when its data is old.
 inline constexpr Rgb stale_rgb{150, 150, 150};
-
-// Whether a request may be answered: with no token set every request may;
-// otherwise ?token= or "Authorization: Bearer TOKEN" must carry it.
-bool token_accepted(const QString &token, const QUrlQuery &query, const QByteArray &authorization);
 
 // Where the next page of readings or events begins: after this key.
 struct Cursor
@@ -81,22 +76,6 @@ QByteArray router_json(const StatusRow &row, qint64 now_ms, qint64 stale_after_m
 void append_router_json(QByteArray &out, const StatusRow &row, qint64 now_ms, qint64 stale_after_ms,
                         const BandLimits &limits);
 
-// The latest /api/routers answer, built once a second on a thread of its
-// own, so that a request for it never waits for the query over thousands
-// of routers.
-class RoutersBoard
-{
-public:
-    void set(const QByteArray &answer);
-    // The answer when it is younger than max_age_ms.
-    std::optional<QByteArray> get(int max_age_ms) const;
-
-private:
-    mutable QMutex mutex;
-    QByteArray bytes;
-    QElapsedTimer age;
-};
-
 class FleetHttp : public QObject
 {
     Q_OBJECT
@@ -111,48 +90,43 @@ public:
         QString tiles = QString::fromLatin1(mappage::default_tiles);
     };
     FleetHttp(const Settings &settings, std::shared_ptr<MetricsBoard> metrics,
-              std::shared_ptr<RoutersBoard> board = nullptr);
+              std::shared_ptr<RoutersBoard> board);
     ~FleetHttp() override;
 
     // The server's limit for a statement of this connection.
     static constexpr int query_ms = 10000;
     // /api/routers is built at most this often; requests in between get the
-    // same answer (router_status changes once a second).
+    // same answer (the routers' state changes once a second).
     static constexpr int routers_cache_ms = 1000;
 
     // Listens; the port (0 and *error when the address cannot be had).
     quint16 listen(const ListenAddress &address, QString *error);
     void close();
-    // Builds /api/routers for the board now and then every routers_cache_ms.
-    void start_refresh();
 
-    mappage::Answer answer(const QByteArray &method, const QUrl &url,
-                           const QByteArray &authorization);
+    http::Answer answer(const QByteArray &method, const QUrl &url, const QByteArray &authorization);
 
 private:
     bool ensure_open(QString *error);
-    mappage::Answer routers(qint64 now_ms);
-    mappage::Answer rows(bool events, const QUrlQuery &query, qint64 now_ms);
-    mappage::Answer page(const QUrlQuery &query, qint64 now_ms);
-    mappage::Answer map_data(const QString &path, const QUrlQuery &query, qint64 now_ms);
+    http::Answer routers(qint64 now_ms);
+    http::Answer rows(bool events, const QUrlQuery &query, qint64 now_ms);
+    http::Answer page(const QUrlQuery &query, qint64 now_ms);
+    http::Answer map_data(const QString &path, const QUrlQuery &query, qint64 now_ms);
 
     Settings settings;
     std::shared_ptr<MetricsBoard> metrics;
     std::shared_ptr<RoutersBoard> board;
     QString connection;
-    QAbstractHttpServer *server = nullptr;
+    http::Server *server = nullptr;
     QByteArray routers_cached;
     QElapsedTimer routers_age;
-    // This one builds the board's answers (start_refresh).
-    bool refreshing = false;
-    QTimer *refresh_timer = nullptr;
 };
 
 // The server on its thread; stopping it waits at most stop_ms.
 class FleetHttpThread
 {
 public:
-    FleetHttpThread(const FleetHttp::Settings &settings, std::shared_ptr<MetricsBoard> metrics);
+    FleetHttpThread(const FleetHttp::Settings &settings, std::shared_ptr<MetricsBoard> metrics,
+                    std::shared_ptr<RoutersBoard> board);
     ~FleetHttpThread();
     static constexpr int stop_ms = 500;
     // Blocks until the server listens (or could not): the port, or 0.
@@ -163,7 +137,6 @@ public:
 
 private:
     std::unique_ptr<WorkerThread<FleetHttp>> thread;
-    std::unique_ptr<WorkerThread<FleetHttp>> refresher;
     std::list<WorkerStop<FleetHttp>> stops;
 };
 

@@ -49,7 +49,8 @@ bool start_http(const fleet::CollectorOptions &options, const fleet::CollectorSe
     settings.db = *history::parse_db_address(options.db);
     settings.token = options.token;
     settings.stale_after_ms = qint64(options.stale_after) * 1000;
-    *http = std::make_unique<fleet::FleetHttpThread>(settings, service.metrics());
+    *http = std::make_unique<fleet::FleetHttpThread>(settings, service.metrics(),
+                                                     service.routers_board());
     QString error;
     const quint16 port = (*http)->listen(options.http, &error);
     if (port == 0) {

@@ -162,4 +162,18 @@ Metrics MetricsBoard::get() const
     return metrics;
 }
 
+void RoutersBoard::set(const QList<RouterStatus> &list, qint64 updated_ms)
+{
+    const QMutexLocker lock(&mutex);
+    routers = list;
+    updated = updated_ms;
+}
+
+QList<RouterStatus> RoutersBoard::get(qint64 *updated_ms) const
+{
+    const QMutexLocker lock(&mutex);
+    *updated_ms = updated;
+    return routers;
+}
+
 } // namespace fleet

@@ -70,4 +70,18 @@ private:
     Metrics metrics;
 };
 
+// Every router's state as the collector's last tick left it: the service
+// sets it once a second, /api/routers reads it. No database between them.
+class RoutersBoard
+{
+public:
+    void set(const QList<RouterStatus> &routers, qint64 updated_ms);
+    QList<RouterStatus> get(qint64 *updated_ms) const;
+
+private:
+    mutable QMutex mutex;
+    QList<RouterStatus> routers;
+    qint64 updated = 0;
+};
+
 } // namespace fleet

@@ -210,6 +210,7 @@ void CollectorService::tick()
     // The latest state once a second; skipped while the last one is written.
     const QList<RouterStatus> latest = routers.status();
     board->set_fleet(routers.counters(), latest);
+    listed->set(latest, now());
     if (status && !status->worker()->busy.exchange(true))
         status->call(&StatusWriter::write, latest, now());
     arm_tick();

@@ -53,6 +53,8 @@ public:
     const Fleet &fleet() const { return routers; }
     // The figures for /metrics, set once a second and after every write.
     std::shared_ptr<MetricsBoard> metrics() const { return board; }
+    // Every router's state, set once a second, for /api/routers.
+    std::shared_ptr<RoutersBoard> routers_board() const { return listed; }
     int waiting() const { return waiting_rows; }
 
 signals:
@@ -73,6 +75,7 @@ private:
     QTimer tick_timer;
     int waiting_rows = 0;
     std::shared_ptr<MetricsBoard> board = std::make_shared<MetricsBoard>();
+    std::shared_ptr<RoutersBoard> listed = std::make_shared<RoutersBoard>();
     std::unique_ptr<mqtt::Publisher> publisher;
     // Routers whose discovery configs went out, by name.
     QSet<QString> announced;

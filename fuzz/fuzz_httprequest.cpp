@@ -9,7 +9,8 @@
 // from <= to with its zoom, minimum and box in range.
 #include "collector/httpapi.h"
 #include "fuzzcheck.h"
-#include "web/mapserver.h"
+#include "http/params.h"
+#include "web/mappage.h"
 
 #include <QCoreApplication>
 #include <QUrlQuery>
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray authorization = parts.value(1);
     const QUrlQuery query(QString::fromUtf8(parts.mid(2).join('\n')));
 
-    if (fleet::token_accepted(token, query, authorization) && !token.isEmpty())
+    if (http::token_accepted(token, query, authorization) && !token.isEmpty())
         check(query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded) == token
                   || QString::fromUtf8(authorization).contains(token),
               "token accepted that the request does not carry");

@@ -2,6 +2,7 @@
 
 #include "history/chartquery.h"
 #include "history/export.h"
+#include "http/params.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -312,6 +313,39 @@ QJsonObject map_data(QSqlDatabase &db, const history::CellQuery &query, const Ba
         history::query_track(db, query.routers, query.from_ms, query.to_ms, track_points);
     return QJsonObject{{QStringLiteral("cells"), cells_json(cells, limits)},
                        {QStringLiteral("track"), track_json(track, limits)}};
+}
+
+history::CellQuery cell_query_of(const QUrlQuery &query, qint64 now_ms)
+{
+    constexpr qint64 day_ms = 86400000;
+    history::CellQuery cells;
+    const auto number = [&query](const char *name, qint64 otherwise) {
+        return http::number_param(query, name, otherwise).value_or(otherwise);
+    };
+    cells.to_ms = number("to", now_ms);
+    cells.from_ms = number("from", http::time_before(cells.to_ms, day_ms));
+    if (cells.from_ms > cells.to_ms)
+        std::swap(cells.from_ms, cells.to_ms);
+    const QString routers = query.queryItemValue(QStringLiteral("routers"), QUrl::FullyDecoded);
+    if (!routers.isEmpty())
+        cells.routers = routers.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    cells.mode = query.queryItemValue(QStringLiteral("mode"), QUrl::FullyDecoded);
+    cells.min_count = std::max<qint64>(1, number("min", 1));
+    cells.zoom =
+        int(std::clamp<qint64>(number("zoom", coverage::cell_zoom), 0, coverage::cell_zoom));
+    const QStringList box = query.queryItemValue(QStringLiteral("bbox")).split(QLatin1Char(','));
+    if (box.size() == 4) {
+        double v[4];
+        bool all = true;
+        for (int i = 0; i < 4; ++i) {
+            bool ok = false;
+            v[i] = box.at(i).toDouble(&ok);
+            all = all && ok && std::isfinite(v[i]);
+        }
+        if (all && v[0] >= v[2])
+            cells.bbox = coverage::Bounds{v[0], v[1], v[2], v[3]};
+    }
+    return cells;
 }
 
 } // namespace mappage

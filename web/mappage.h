@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrlQuery>
 
 #include <optional>
 
@@ -94,5 +95,11 @@ QStringList modes_of(QSqlDatabase &db);
 
 // The page's data: {"cells": cells_json, "track": track_json}.
 QJsonObject map_data(QSqlDatabase &db, const history::CellQuery &query, const BandLimits &limits);
+
+// The cells a request asks for: from/to in ms UTC (default: the 24 hours up
+// to now_ms), routers as a comma list, mode, min (sample count), bbox as
+// "north,west,south,east" and zoom (held to 0..17). A value that is no
+// number keeps its default.
+history::CellQuery cell_query_of(const QUrlQuery &query, qint64 now_ms);
 
 } // namespace mappage

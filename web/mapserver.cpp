@@ -13,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
-#include <QRandomGenerator>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -22,6 +21,10 @@
 
 namespace mappage {
 
+using http::Answer;
+using http::json_answer;
+using http::text_answer;
+
 namespace {
 
 class MapServerTexts
@@ -29,22 +32,7 @@ class MapServerTexts
     Q_DECLARE_TR_FUNCTIONS(MapServer)
 };
 
-Answer text_answer(int status, const QByteArray &text)
-{
-    return {status, "text/plain; charset=utf-8", text + '\n', {}};
-}
-
 } // namespace
-
-bool same_token(QStringView given, QStringView token)
-{
-    if (given.size() != token.size())
-        return false;
-    int differ = 0;
-    for (qsizetype i = 0; i < token.size(); ++i)
-        differ |= given.at(i).unicode() ^ token.at(i).unicode();
-    return differ == 0;
-}
 
 void NowBoard::set(const Now &now)
 {
@@ -86,56 +74,6 @@ void NowFeed::take(const Update &u)
     board->set(now_of(*state, router ? router() : QString(), QDateTime::currentMSecsSinceEpoch()));
 }
 
-QString new_token()
-{
-    QString token;
-    for (int i = 0; i < 4; ++i)
-        token += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16,
-                                          QLatin1Char('0'));
-    return token;
-}
-
-qint64 time_before(qint64 t_ms, qint64 span_ms)
-{
-    qint64 before = 0;
-    return qSubOverflow(t_ms, span_ms, &before) ? std::numeric_limits<qint64>::min() : before;
-}
-
-history::CellQuery cell_query_of(const QUrlQuery &query, qint64 now_ms)
-{
-    constexpr qint64 day_ms = 86400000;
-    history::CellQuery cells;
-    auto number = [&query](const char *name, qint64 otherwise) {
-        bool ok = false;
-        const qint64 value = query.queryItemValue(QLatin1String(name)).toLongLong(&ok);
-        return ok ? value : otherwise;
-    };
-    cells.to_ms = number("to", now_ms);
-    cells.from_ms = number("from", time_before(cells.to_ms, day_ms));
-    if (cells.from_ms > cells.to_ms)
-        std::swap(cells.from_ms, cells.to_ms);
-    const QString routers = query.queryItemValue(QStringLiteral("routers"), QUrl::FullyDecoded);
-    if (!routers.isEmpty())
-        cells.routers = routers.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    cells.mode = query.queryItemValue(QStringLiteral("mode"), QUrl::FullyDecoded);
-    cells.min_count = std::max<qint64>(1, number("min", 1));
-    cells.zoom =
-        int(std::clamp<qint64>(number("zoom", coverage::cell_zoom), 0, coverage::cell_zoom));
-    const QStringList box = query.queryItemValue(QStringLiteral("bbox")).split(QLatin1Char(','));
-    if (box.size() == 4) {
-        double v[4];
-        bool all = true;
-        for (int i = 0; i < 4; ++i) {
-            bool ok = false;
-            v[i] = box.at(i).toDouble(&ok);
-            all = all && ok && std::isfinite(v[i]);
-        }
-        if (all && v[0] >= v[2])
-            cells.bbox = coverage::Bounds{v[0], v[1], v[2], v[3]};
-    }
-    return cells;
-}
-
 MapServer::MapServer(const Settings &settings, std::shared_ptr<NowBoard> now, const QString &token)
     : settings(settings)
     , now(std::move(now))
@@ -154,9 +92,10 @@ void MapServer::start()
 {
     if (server)
         return;
-    server = new AnswerServer(
-        this, [this](const QHttpServerRequest &request) { return answer(request.url()); });
-    const quint16 port = server->listen(QHostAddress(QHostAddress::LocalHost), 0);
+    server = new http::Server(this,
+                              [this](const http::Request &request) { return answer(request.url); });
+    QString error;
+    const quint16 port = server->listen_on(QHostAddress(QHostAddress::LocalHost), 0, &error);
     if (port == 0) {
         delete server;
         server = nullptr;
@@ -205,7 +144,7 @@ Answer MapServer::answer(const QUrl &url)
     const QString prefix = QLatin1Char('/') + token;
     if (path.startsWith(prefix + QLatin1Char('/')) || path == prefix) {
         path = path.mid(prefix.size());
-    } else if (!same_token(query.queryItemValue(QStringLiteral("token")), token)) {
+    } else if (!http::same_token(query.queryItemValue(QStringLiteral("token")), token)) {
         return text_answer(403, "403 Forbidden");
     }
     // Without the trailing slash the page's relative addresses would lose

@@ -8,8 +8,9 @@
 #include "decode/bands.h"
 #include "decode/update.h"
 #include "history/cellquery.h"
+#include "http/params.h"
+#include "http/server.h"
 #include "session/routerstate.h"
-#include "web/answerserver.h"
 #include "web/mappage.h"
 
 #include <QByteArray>
@@ -22,7 +23,6 @@
 #include <functional>
 #include <memory>
 
-class QAbstractHttpServer;
 
 namespace mappage {
 
@@ -58,22 +58,6 @@ private:
 // What /api/now says of a router's state.
 Now now_of(const session::RouterState &state, const QString &router, qint64 t_ms);
 
-// A token of 128 random bits from the system's generator, as 32 hex digits.
-QString new_token();
-
-// Compares a token given with the one expected without stopping at the
-// first difference, so that the time taken does not tell how much matched.
-bool same_token(QStringView given, QStringView token);
-
-// span_ms before t_ms, or the earliest time there is when that lies before it
-// (a request's `to` is the caller's number).
-qint64 time_before(qint64 t_ms, qint64 span_ms);
-
-// The cells a request asks for: from/to in ms UTC (default: the 24 hours up
-// to now_ms), routers as a comma list, mode, min (sample count), bbox as
-// "north,west,south,east" and zoom (held to 0..17).
-history::CellQuery cell_query_of(const QUrlQuery &query, qint64 now_ms);
-
 class MapServer : public QObject
 {
     Q_OBJECT
@@ -86,7 +70,7 @@ public:
         QString tiles = QString::fromLatin1(default_tiles);
     };
     MapServer(const Settings &settings, std::shared_ptr<NowBoard> now,
-              const QString &token = new_token());
+              const QString &token = http::new_token());
     ~MapServer() override;
 
     // The store's read connection ends a query that takes longer.
@@ -97,7 +81,7 @@ public:
     // Stops listening; the last call on the server's thread.
     void close();
     // The answer to a request for `url` (path and query), as sent.
-    Answer answer(const QUrl &url);
+    http::Answer answer(const QUrl &url);
 
 signals:
     // The page's address, token included.
@@ -111,7 +95,7 @@ private:
     std::shared_ptr<NowBoard> now;
     QString token;
     QString connection_name;
-    QAbstractHttpServer *server = nullptr;
+    http::Server *server = nullptr;
 };
 
 } // namespace mappage

@@ -604,7 +604,7 @@ void tst_fleet::tokens()
     QFETCH(QString, query);
     QFETCH(QByteArray, authorization);
     QFETCH(bool, accepted);
-    QCOMPARE(fleet::token_accepted(token, QUrlQuery(query), authorization), accepted);
+    QCOMPARE(http::token_accepted(token, QUrlQuery(query), authorization), accepted);
 }
 
 void tst_fleet::router_rows()

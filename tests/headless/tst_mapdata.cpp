@@ -175,10 +175,10 @@ void tst_mapdata::request()
 
 void tst_mapdata::token_is_random()
 {
-    const QString a = mappage::new_token();
+    const QString a = http::new_token();
     QCOMPARE(a.size(), 32);
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(a).hasMatch());
-    QVERIFY(a != mappage::new_token());
+    QVERIFY(a != http::new_token());
 }
 
 void tst_mapdata::page_takes_no_closing_script_from_data()
