@@ -4,6 +4,7 @@
 #include "history/cellquery.h"
 #include "history/deadline.h"
 #include "history/export.h"
+#include "history/rowquery.h"
 #include "history/schema.h"
 
 #include <QCoreApplication>
@@ -12,9 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -313,66 +311,30 @@ Answer FleetHttp::rows(bool events, const QUrlQuery &query, qint64 now_ms)
         return error_answer(400, error);
     if (!ensure_open(&error))
         return error_answer(503, error);
-    // In key order (router, time[, id]), which the tables' keys and indexes
-    // serve; a page asks for one row more to know whether another follows.
-    const QString columns =
-        events ? QStringLiteral("router, t_ms, kind, detail, id")
-               : history::column_names(history::reading_columns()).join(QStringLiteral(", "));
-    QString sql =
-        QStringLiteral("SELECT %1 FROM %2 WHERE t_ms >= ? AND t_ms <= ?")
-            .arg(columns, QLatin1String(events ? history::events_table : history::readings_table));
-    if (!request.router.isEmpty())
-        sql += QStringLiteral(" AND router = ?");
-    if (request.after)
-        sql += events ? QStringLiteral(" AND (router, t_ms, id) > (?, ?, ?)")
-                      : QStringLiteral(" AND (router, t_ms) > (?, ?)");
-    sql += events ? QStringLiteral(" ORDER BY router, t_ms, id")
-                  : QStringLiteral(" ORDER BY router, t_ms");
-    sql += QStringLiteral(" LIMIT %1").arg(request.limit + 1);
-    QJsonArray list;
-    std::optional<Cursor> next;
+    history::RowQuery rows{events,        request.router, request.from_ms,
+                           request.to_ms, request.limit,  request.after};
+    history::RowPage page;
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::database(connection, false);
         const history::CallGuard guard(db, query_ms + 2000, this);
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        ok = q.prepare(sql);
-        q.addBindValue(request.from_ms);
-        q.addBindValue(request.to_ms);
-        if (!request.router.isEmpty())
-            q.addBindValue(request.router);
-        if (request.after) {
-            q.addBindValue(request.after->router);
-            q.addBindValue(request.after->t_ms);
-            if (events)
-                q.addBindValue(request.after->id);
-        }
-        ok = ok && q.exec();
-        Cursor last;
-        while (ok && q.next()) {
-            const QSqlRecord record = q.record();
-            if (list.size() == request.limit) {
-                next = last;
-                break;
-            }
-            QJsonObject row;
-            for (int i = 0; i < record.count(); ++i)
-                if (!record.isNull(i))
-                    row.insert(record.fieldName(i), json_of(record.value(i)));
-            last.router = q.value(0).toString();
-            last.t_ms = q.value(1).toLongLong();
-            last.id = events ? q.value(4).toLongLong() : 0;
-            list.append(row);
-        }
-        if (!ok)
-            error = guard.expired() ? QStringLiteral("no answer within %1 ms").arg(query_ms)
-                                    : q.lastError().text();
+        ok = history::query_rows(db, rows, &page, &error);
+        if (!ok && guard.expired())
+            error = QStringLiteral("no answer within %1 ms").arg(query_ms);
     }
     if (!ok) {
         history::close_database(connection);
         return error_answer(503, error);
     }
+    QJsonArray list;
+    for (const QVariantList &values : std::as_const(page.rows)) {
+        QJsonObject row;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            if (!values[i].isNull())
+                row.insert(page.columns[i], json_of(values[i]));
+        list.append(row);
+    }
+    const std::optional<Cursor> next = page.next;
     QJsonObject json{{events ? QStringLiteral("events") : QStringLiteral("readings"), list},
                      {QStringLiteral("from"), request.from_ms},
                      {QStringLiteral("to"), request.to_ms}};
@@ -415,16 +377,15 @@ Answer FleetHttp::page(const QUrlQuery &query, qint64 now_ms)
     options.from_ms = request.from_ms;
     options.to_ms = request.to_ms;
     options.live = true;
+    // The routers this collector hears, for the page's choice of router.
+    qint64 updated_ms = 0;
+    for (const RouterStatus &status : board->get(&updated_ms))
+        options.routers << status.name;
+    std::sort(options.routers.begin(), options.routers.end());
     QString error;
     if (ensure_open(&error)) {
         QSqlDatabase db = QSqlDatabase::database(connection, false);
         const history::CallGuard guard(db, query_ms + 2000, this);
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (q.exec(QStringLiteral("SELECT router FROM %1 ORDER BY router")
-                       .arg(QLatin1String(router_status_table))))
-            while (q.next())
-                options.routers << q.value(0).toString();
         options.modes = mappage::modes_of(db);
     }
     QJsonObject config = mappage::page_config(options);

@@ -10,6 +10,7 @@
 #include "collector/options.h"
 #include "decode/bands.h"
 #include "history/database.h"
+#include "history/rowquery.h"
 #include "http/params.h"
 #include "http/server.h"
 #include "thread/workerthread.h"
@@ -36,12 +37,7 @@ namespace fleet {
 inline constexpr Rgb stale_rgb{150, 150, 150};
 
 // Where the next page of readings or events begins: after this key.
-struct Cursor
-{
-    QString router;
-    qint64 t_ms = 0;
-    qint64 id = 0; // events only
-};
+using Cursor = history::RowKey;
 QString cursor_text(const Cursor &cursor);
 std::optional<Cursor> parse_cursor(const QString &text);
 
