@@ -6,8 +6,8 @@
 #include "app/mapopener.h"
 #include "app/settings.h"
 #include "chart/historywindow.h"
-#include "history/deadline.h"
-#include "history/store.h"
+#include "store/deadline.h"
+#include "store/write/store.h"
 #include "web/mapserver.h"
 
 #include <QAction>

@@ -7,8 +7,8 @@
 #include "app/viewstore.h"
 #include "chart/historywindow.h"
 #include "display/units.h"
-#include "history/schema.h"
-#include "history/store.h"
+#include "store/schema.h"
+#include "store/write/store.h"
 
 #include <QDateTime>
 #include <QSettings>

@@ -6,9 +6,9 @@
 #include "cells.h"
 
 #include "benchkit.h"
-#include "history/cellquery.h"
-#include "history/cellwrite.h"
-#include "history/database.h"
+#include "store/database.h"
+#include "store/read/cellquery.h"
+#include "store/write/cellwrite.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "benchkit.h"
 #include "inputmix.h"
 
+#include "decode/lineassembler.h"
 #include "decode/update.h"
-#include "input/lineassembler.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "export.h"
 
 #include "benchkit.h"
-#include "history/database.h"
-#include "history/schema.h"
+#include "store/database.h"
+#include "store/schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

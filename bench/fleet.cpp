@@ -1,9 +1,9 @@
 #include "fleet.h"
 
 #include "benchkit.h"
-#include "history/database.h"
-#include "history/store.h"
 #include "pgserver.h"
+#include "store/database.h"
+#include "store/write/store.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "history.h"
 
 #include "benchkit.h"
-#include "history/store.h"
+#include "store/write/store.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "app/settings.h"
 #include "benchkit.h"
 #include "chart/historywindow.h"
-#include "history/database.h"
+#include "store/database.h"
 
 #include <QChartView>
 #include <QDateTime>

@@ -2,8 +2,8 @@
 
 #include "benchkit.h"
 #include "coverage/cells.h"
-#include "history/database.h"
-#include "history/schema.h"
+#include "store/database.h"
+#include "store/schema.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -2,13 +2,12 @@
 
 #include "app/language.h"
 #include "app/mapopener.h"
-#include "app/settings.h"
 #include "app/viewstore.h"
 #include "chart/timeticks.h"
 #include "decode/coordinates.h"
-#include "display/bandcolour.h"
+#include "display/bandfill.h"
 #include "display/units.h"
-#include "history/deadline.h"
+#include "store/deadline.h"
 
 #include <QAreaSeries>
 #include <QButtonGroup>

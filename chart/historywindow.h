@@ -4,8 +4,8 @@
 // showing the previous view until the answer for the new one is there.
 #pragma once
 
+#include "chart/chartreader.h"
 #include "decode/bands.h"
-#include "history/chartreader.h"
 #include "thread/workerthread.h"
 
 #include <QList>

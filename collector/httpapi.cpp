@@ -1,11 +1,11 @@
 #include "collector/httpapi.h"
 
 #include "collector/statuswriter.h"
-#include "history/cellquery.h"
-#include "history/deadline.h"
-#include "history/export.h"
-#include "history/rowquery.h"
-#include "history/schema.h"
+#include "export/export.h"
+#include "store/deadline.h"
+#include "store/read/cellquery.h"
+#include "store/read/rowquery.h"
+#include "store/schema.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

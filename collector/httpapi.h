@@ -9,10 +9,10 @@
 #include "collector/metrics.h"
 #include "collector/options.h"
 #include "decode/bands.h"
-#include "history/database.h"
-#include "history/rowquery.h"
 #include "http/params.h"
 #include "http/server.h"
+#include "store/database.h"
+#include "store/read/rowquery.h"
 #include "thread/workerthread.h"
 #include "web/mappage.h"
 

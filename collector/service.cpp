@@ -2,10 +2,10 @@
 
 #include "collector/statuswriter.h"
 #include "collector/udpreceiver.h"
-#include "history/deadline.h"
-#include "history/store.h"
 #include "mqtt/discovery.h"
 #include "mqtt/publisher.h"
+#include "store/deadline.h"
+#include "store/write/store.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

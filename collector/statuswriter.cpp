@@ -1,7 +1,7 @@
 #include "collector/statuswriter.h"
 
-#include "history/bulkwrite.h"
-#include "history/deadline.h"
+#include "store/deadline.h"
+#include "store/write/bulkwrite.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -55,22 +55,6 @@ std::optional<QString> text_or_null(const QString &text)
 
 } // namespace
 
-QString router_status_sql()
-{
-    return QStringLiteral(
-               "CREATE TABLE IF NOT EXISTS %1 (router TEXT PRIMARY KEY, address TEXT NOT NULL, "
-               "last_seen_ms BIGINT, stale BOOLEAN NOT NULL, rx_level DOUBLE PRECISION, mode TEXT, "
-               "state TEXT, lat DOUBLE PRECISION, lon DOUBLE PRECISION, satellites INTEGER, "
-               "alerts TEXT, updated_ms BIGINT NOT NULL)")
-        .arg(QLatin1String(router_status_table));
-}
-
-QString router_status_hdop_sql()
-{
-    return QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS hdop DOUBLE PRECISION")
-        .arg(QLatin1String(router_status_table));
-}
-
 StatusWriter::StatusWriter(const history::DbAddress &address, int call_ms)
     : address(address)
     , connection(history::connection_name("router_status"))
@@ -89,7 +73,8 @@ bool StatusWriter::open()
     if (!db.isOpen())
         return false;
     QSqlQuery query(db);
-    return query.exec(router_status_sql()) && query.exec(router_status_hdop_sql());
+    return query.exec(history::router_status_sql())
+           && query.exec(history::router_status_hdop_sql());
 }
 
 void StatusWriter::write(const QList<RouterStatus> &routers, qint64 now_ms)

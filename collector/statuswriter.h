@@ -6,9 +6,9 @@
 #pragma once
 
 #include "collector/fleet.h"
-#include "history/database.h"
+#include "store/database.h"
 
-#include "history/schema.h"
+#include "store/schema.h"
 
 #include <QList>
 #include <QObject>
@@ -22,8 +22,6 @@ using history::router_status_table;
 
 // The table, made by the collector when missing, and the column added
 // since to a table of an earlier collector.
-QString router_status_sql();
-QString router_status_hdop_sql();
 
 class StatusWriter : public QObject
 {

@@ -2,7 +2,7 @@
 // file is chosen afterwards.
 #pragma once
 
-#include "history/export.h"
+#include "export/export.h"
 
 #include <QDialog>
 

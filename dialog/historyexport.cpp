@@ -5,7 +5,7 @@
 #include "app/settings.h"
 #include "app/vardel.h"
 #include "dialog/exportdialog.h"
-#include "history/exportjob.h"
+#include "export/exportjob.h"
 
 #include <QAction>
 #include <QDateTime>

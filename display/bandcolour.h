@@ -4,19 +4,7 @@
 
 #include "app/vardel.h"
 #include "decode/bands.h"
-
-#include <QColor>
-
-inline QColor to_qcolor(Rgb rgb)
-{
-    return QColor(rgb.red, rgb.green, rgb.blue);
-}
-
-// The colour of a band as the bars show it, for drawings outside the window.
-inline QColor band_fill(int band)
-{
-    return to_qcolor(band_rgb(band_colour_of(band)));
-}
+#include "display/bandfill.h"
 
 using ColourOperation = void (vardel::*)(QFrame *);
 

@@ -9,9 +9,9 @@
 // stay within their bounds, and a stranger's datagrams never reach the
 // decoder.
 #include "app/settings.h"
+#include "decode/lineassembler.h"
 #include "fuzzcheck.h"
 #include "fuzzwindow.h"
-#include "input/lineassembler.h"
 
 #include <QSerialPort>
 #include <QTcpServer>

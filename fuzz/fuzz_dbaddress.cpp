@@ -4,7 +4,7 @@
 // and a port; a driver message logged through without_password never holds
 // the password.
 #include "fuzzcheck.h"
-#include "history/database.h"
+#include "store/database.h"
 
 #include <QCoreApplication>
 

@@ -9,9 +9,9 @@
 // input_limit bytes count, and each input starts with an empty pane: the
 // bounds are still within one input's reach, and the checks that read the
 // whole pane stay cheap for the many inputs that fill it little.
+#include "decode/lineassembler.h"
 #include "fuzzcheck.h"
 #include "fuzzwindow.h"
-#include "input/lineassembler.h"
 
 #include <QTextDocument>
 #include <QTextEdit>

@@ -9,11 +9,11 @@
 #include "app/vardel.h"
 #include "decode/bands.h"
 #include "decode/coordinates.h"
+#include "decode/lineassembler.h"
 #include "decode/modemfields.h"
 #include "decode/sentence.h"
 #include "fuzzcheck.h"
 #include "fuzzwindow.h"
-#include "input/lineassembler.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,11 +6,11 @@
 // Checked: every export succeeds; GPX and KML are well-formed XML, GeoJSON
 // is valid JSON, and no CSV cell starts like a formula unless it is a number.
 #include "decode/bands.h"
+#include "export/export.h"
 #include "fuzzcheck.h"
 #include "fuzzinput.h"
-#include "history/database.h"
-#include "history/export.h"
-#include "history/schema.h"
+#include "store/database.h"
+#include "store/schema.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 // chunks follow, each as a length byte and up to that many bytes. Checked:
 // the pending buffer stays bounded, and everything handed on is a folded
 // sentence that passed the checksum test.
+#include "decode/lineassembler.h"
 #include "decode/sentence.h"
 #include "fuzzcheck.h"
-#include "input/lineassembler.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -4,8 +4,8 @@
 // Input: the first two bytes give the cut-back's keep limit, the rest is the
 // file. Checked: the cut never splits a record end and stays in its limit,
 // records hold no separator, and only recorded sentences add bytes.
+#include "decode/lineassembler.h"
 #include "fuzzcheck.h"
-#include "input/lineassembler.h"
 #include "record/logformat.h"
 
 #include <QByteArray>

@@ -8,9 +8,9 @@
 // stored only when it is in range, never otherwise.
 #include "fuzzcheck.h"
 #include "fuzzinput.h"
-#include "history/database.h"
-#include "history/schema.h"
-#include "history/store.h"
+#include "store/database.h"
+#include "store/schema.h"
+#include "store/write/store.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #include "app/vardel.h"
-#include "input/lineassembler.h"
+#include "decode/lineassembler.h"
 
 namespace {
 

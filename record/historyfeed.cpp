@@ -4,7 +4,7 @@
 
 #include "app/paths.h"
 #include "app/settings.h"
-#include "history/store.h"
+#include "store/write/store.h"
 
 void vardel::start_store()
 {

@@ -1,7 +1,7 @@
 #include "session/routersession.h"
 
+#include "decode/lineassembler.h"
 #include "decode/reading.h"
-#include "input/lineassembler.h"
 
 namespace session {
 

@@ -1,8 +1,8 @@
 #include "web/mappage.h"
 
-#include "history/chartquery.h"
-#include "history/export.h"
+#include "export/export.h"
 #include "http/params.h"
+#include "store/read/chartquery.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "decode/bands.h"
-#include "history/cellquery.h"
+#include "store/read/cellquery.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "web/mapserver.h"
 
-#include "history/chartquery.h"
-#include "history/database.h"
-#include "history/deadline.h"
+#include "store/database.h"
+#include "store/deadline.h"
+#include "store/read/chartquery.h"
 
 #include <QAbstractHttpServer>
 #include <QCoreApplication>

@@ -7,10 +7,10 @@
 
 #include "decode/bands.h"
 #include "decode/update.h"
-#include "history/cellquery.h"
 #include "http/params.h"
 #include "http/server.h"
 #include "session/routerstate.h"
+#include "store/read/cellquery.h"
 #include "web/mappage.h"
 
 #include <QByteArray>
@@ -22,7 +22,6 @@
 
 #include <functional>
 #include <memory>
-
 
 namespace mappage {
 

@@ -3,11 +3,11 @@
 // levels, without signal, and fixes too poor for the map), asked with a
 // table of filters; the track thinned; old days pruned. SQLite, and the
 // same store on a real PostgreSQL.
-#include "history/cellquery.h"
-#include "history/cellwrite.h"
-#include "history/database.h"
-#include "history/store.h"
 #include "pgserver.h"
+#include "store/database.h"
+#include "store/read/cellquery.h"
+#include "store/write/cellwrite.h"
+#include "store/write/store.h"
 #include "storefill.h"
 #include "testsupport.h"
 

@@ -2,11 +2,11 @@
 // by vardel-sim playing a fleet from loopback addresses of its own.
 #include "chromium.h"
 #include "collector/httpapi.h"
-#include "history/database.h"
-#include "history/partitions.h"
-#include "history/store.h"
 #include "mqttbroker.h"
 #include "pgserver.h"
+#include "store/database.h"
+#include "store/write/partitions.h"
+#include "store/write/store.h"
 #include "testsupport.h"
 
 #include <QDateTime>

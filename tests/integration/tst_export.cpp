@@ -3,9 +3,9 @@
 // readers for names), CSV fields, track segments, ranges, hostile router
 // names, and the command line of vardel-export.
 #include "app/settings.h"
-#include "history/database.h"
-#include "history/export.h"
-#include "history/schema.h"
+#include "export/export.h"
+#include "store/database.h"
+#include "store/schema.h"
 #include "testsupport.h"
 
 #include <QDir>

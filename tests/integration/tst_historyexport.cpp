@@ -2,8 +2,8 @@
 // the export on its own thread and the message afterwards; a store without
 // readings says so instead of writing an empty file.
 #include "dialog/exportdialog.h"
-#include "history/database.h"
-#include "history/schema.h"
+#include "store/database.h"
+#include "store/schema.h"
 #include "testsupport.h"
 #include "windowfixture.h"
 

@@ -2,12 +2,12 @@
 // the same readings, and readings stored before there were coverage cells
 // get theirs; a store of a later version and one whose migration fails are
 // left byte for byte as they were. SQLite and a real PostgreSQL.
-#include "history/cellwrite.h"
-#include "history/chartreader.h"
-#include "history/database.h"
-#include "history/migration.h"
-#include "history/store.h"
+#include "chart/chartreader.h"
 #include "pgserver.h"
+#include "store/database.h"
+#include "store/migration.h"
+#include "store/write/cellwrite.h"
+#include "store/write/store.h"
 #include "storefill.h"
 #include "testsupport.h"
 

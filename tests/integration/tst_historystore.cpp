@@ -4,11 +4,11 @@
 #include "chart/historywindow.h"
 #include "decode/sentence.h"
 #include "freezeproxy.h"
-#include "history/bulkwrite.h"
-#include "history/database.h"
-#include "history/store.h"
 #include "pgserver.h"
 #include "record/logformat.h"
+#include "store/database.h"
+#include "store/write/bulkwrite.h"
+#include "store/write/store.h"
 #include "windowfixture.h"
 
 #include <QDateTime>

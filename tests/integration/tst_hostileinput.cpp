@@ -4,8 +4,8 @@
 // vardel-bench (hostile_max_stall), not here.
 #include "app/settings.h"
 #include "app/vardel.h"
+#include "decode/lineassembler.h"
 #include "decode/sentence.h"
-#include "input/lineassembler.h"
 #include "testsupport.h"
 #include "windowfixture.h"
 

@@ -6,9 +6,9 @@
 // answers.
 #include "chromium.h"
 #include "coverage/cells.h"
-#include "history/database.h"
-#include "history/schema.h"
 #include "pgserver.h"
+#include "store/database.h"
+#include "store/schema.h"
 #include "storefill.h"
 #include "thread/workerthread.h"
 #include "web/mapserver.h"

@@ -4,9 +4,9 @@
 // cells that have ended).
 #pragma once
 
-#include "history/database.h"
-#include "history/schema.h"
-#include "history/store.h"
+#include "store/database.h"
+#include "store/schema.h"
+#include "store/write/store.h"
 
 #include <QList>
 #include <QString>

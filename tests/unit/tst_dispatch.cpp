@@ -1,8 +1,8 @@
 // Checksum test and dispatch: which sentences pass, and which labels a
 // sentence reaches (and that it reaches no other).
+#include "app/storefeed.h"
 #include "decode/sentence.h"
 #include "decode/update.h"
-#include "history/storefeed.h"
 #include "testsupport.h"
 #include "windowfixture.h"
 

@@ -5,8 +5,8 @@
 #include "chart/historywindow.h"
 #include "chart/timeticks.h"
 #include "decode/coordinates.h"
-#include "history/chartquery.h"
-#include "history/database.h"
+#include "store/database.h"
+#include "store/read/chartquery.h"
 #include "windowfixture.h"
 
 #include <QMouseEvent>

@@ -2,8 +2,8 @@
 // debug window for a sequence of chunks, on UDP/serial and on TCP.
 #include "app/settings.h"
 #include "app/vardel.h"
+#include "decode/lineassembler.h"
 #include "decode/sentence.h"
-#include "input/lineassembler.h"
 #include "testsupport.h"
 #include "windowfixture.h"
 

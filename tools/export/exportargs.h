@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/paths.h"
-#include "history/export.h"
+#include "export/export.h"
 
 #include <QString>
 #include <QStringList>

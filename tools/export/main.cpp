@@ -5,8 +5,8 @@
 #include "app/config.h"
 #include "app/paths.h"
 #include "app/translation.h"
-#include "history/chartquery.h"
-#include "history/export.h"
+#include "export/export.h"
+#include "store/read/chartquery.h"
 #include "tools/export/exportargs.h"
 #include "web/mappage.h"
 

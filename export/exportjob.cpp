@@ -1,6 +1,6 @@
-#include "history/exportjob.h"
+#include "export/exportjob.h"
 
-#include "history/deadline.h"
+#include "store/deadline.h"
 #include "thread/workerthread.h"
 
 #include <QFileDevice>

@@ -1,7 +1,7 @@
-#include "history/migration.h"
+#include "store/migration.h"
 
-#include "history/cellwrite.h"
-#include "history/partitions.h"
+#include "store/write/cellwrite.h"
+#include "store/write/partitions.h"
 
 #include <QCoreApplication>
 #include <QSet>

@@ -1,6 +1,6 @@
-#include "history/partitions.h"
+#include "store/write/partitions.h"
 
-#include "history/schema.h"
+#include "store/schema.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

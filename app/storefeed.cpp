@@ -1,6 +1,6 @@
-#include "history/storefeed.h"
+#include "app/storefeed.h"
 
-#include "history/store.h"
+#include "store/write/store.h"
 
 #include <QDateTime>
 

@@ -1,9 +1,9 @@
-#include "history/chartreader.h"
+#include "chart/chartreader.h"
 
-#include "history/migration.h"
+#include "store/migration.h"
 
-#include "history/database.h"
-#include "history/deadline.h"
+#include "store/database.h"
+#include "store/deadline.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

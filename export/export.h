@@ -4,7 +4,7 @@
 #pragma once
 
 #include "decode/bands.h"
-#include "history/database.h"
+#include "store/database.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>

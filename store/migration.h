@@ -3,7 +3,7 @@
 // (PRAGMA user_version), PostgreSQL in a one-row table schema_version.
 #pragma once
 
-#include "history/schema.h"
+#include "store/schema.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -50,6 +50,9 @@ inline constexpr const char *cells_table = "cells";
 // The collector's latest state of each router (made by the collector, not
 // a part of the versioned tables): a database that has it is a fleet's.
 inline constexpr const char *router_status_table = "router_status";
+// The fleet's router_status (PostgreSQL only), and the column added later.
+QString router_status_sql();
+QString router_status_hdop_sql();
 // How full PostgreSQL fills the pages of the cells (per cent).
 inline constexpr int cells_fillfactor = 50;
 // The same sums per calendar month (UTC), written with the day rows: a

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "coverage/cells.h"
-#include "history/schema.h"
+#include "store/schema.h"
 
 #include <QHash>
 #include <QList>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "decode/update.h"
-#include "history/schema.h"
+#include "store/schema.h"
 
 #include <QObject>
 #include <QString>

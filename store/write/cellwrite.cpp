@@ -1,6 +1,6 @@
-#include "history/cellwrite.h"
+#include "store/write/cellwrite.h"
 
-#include "history/bulkwrite.h"
+#include "store/write/bulkwrite.h"
 
 #include <QDate>
 #include <QHash>

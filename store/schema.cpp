@@ -1,6 +1,6 @@
-#include "history/schema.h"
+#include "store/schema.h"
 
-#include "history/partitions.h"
+#include "store/write/partitions.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -238,6 +238,22 @@ QString row_weight_sql()
 QString weighted_mean_sql()
 {
     return QStringLiteral("SUM(rx_mean * %1) / NULLIF(SUM(%1), 0)").arg(row_weight_sql());
+}
+
+QString router_status_sql()
+{
+    return QStringLiteral(
+               "CREATE TABLE IF NOT EXISTS %1 (router TEXT PRIMARY KEY, address TEXT NOT NULL, "
+               "last_seen_ms BIGINT, stale BOOLEAN NOT NULL, rx_level DOUBLE PRECISION, mode TEXT, "
+               "state TEXT, lat DOUBLE PRECISION, lon DOUBLE PRECISION, satellites INTEGER, "
+               "alerts TEXT, updated_ms BIGINT NOT NULL)")
+        .arg(QLatin1String(router_status_table));
+}
+
+QString router_status_hdop_sql()
+{
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS hdop DOUBLE PRECISION")
+        .arg(QLatin1String(router_status_table));
 }
 
 } // namespace history

@@ -5,7 +5,7 @@
 // calls these with its own connection.
 #pragma once
 
-#include "history/schema.h"
+#include "store/schema.h"
 
 #include <QList>
 #include <QSqlDatabase>

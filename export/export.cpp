@@ -1,4 +1,4 @@
-#include "history/export.h"
+#include "export/export.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

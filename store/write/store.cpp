@@ -1,11 +1,11 @@
-#include "history/store.h"
+#include "store/write/store.h"
 
-#include "history/bulkwrite.h"
-#include "history/cellwrite.h"
-#include "history/chartquery.h"
-#include "history/deadline.h"
-#include "history/migration.h"
-#include "history/partitions.h"
+#include "store/deadline.h"
+#include "store/migration.h"
+#include "store/read/chartquery.h"
+#include "store/write/bulkwrite.h"
+#include "store/write/cellwrite.h"
+#include "store/write/partitions.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "history/bulkwrite.h"
+#include "store/write/bulkwrite.h"
 
 #include <QHash>
 #include <QSqlDriver>

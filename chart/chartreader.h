@@ -3,7 +3,7 @@
 // signals and never waits for an answer.
 #pragma once
 
-#include "history/chartquery.h"
+#include "store/read/chartquery.h"
 
 #include <QObject>
 #include <QString>

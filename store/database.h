@@ -3,7 +3,7 @@
 // thread opens its own connection under a name of its own.
 #pragma once
 
-#include "history/schema.h"
+#include "store/schema.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "history/chartquery.h"
+#include "store/read/chartquery.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

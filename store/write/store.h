@@ -4,8 +4,8 @@
 #pragma once
 
 #include "coverage/cells.h"
-#include "history/database.h"
-#include "history/schema.h"
+#include "store/database.h"
+#include "store/schema.h"
 #include "thread/workerthread.h"
 
 #include <QList>

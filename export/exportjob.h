@@ -3,7 +3,7 @@
 // hears back through a queued signal, it never waits.
 #pragma once
 
-#include "history/export.h"
+#include "export/export.h"
 
 #include <QObject>
 #include <QString>

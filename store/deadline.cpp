@@ -1,6 +1,6 @@
-#include "history/deadline.h"
+#include "store/deadline.h"
 
-#include "history/bulkwrite.h"
+#include "store/write/bulkwrite.h"
 
 #include <QSqlDriver>
 #include <QVariant>

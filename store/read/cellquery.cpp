@@ -1,9 +1,9 @@
-#include "history/cellquery.h"
+#include "store/read/cellquery.h"
 
-#include "history/bulkwrite.h"
-#include "history/cellwrite.h"
-#include "history/migration.h"
-#include "history/schema.h"
+#include "store/migration.h"
+#include "store/schema.h"
+#include "store/write/bulkwrite.h"
+#include "store/write/cellwrite.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "history/database.h"
+#include "store/database.h"
 
-#include "history/bulkwrite.h"
-#include "history/deadline.h"
-#include "history/migration.h"
+#include "store/deadline.h"
+#include "store/migration.h"
+#include "store/write/bulkwrite.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "history/rowquery.h"
+#include "store/read/rowquery.h"
 
-#include "history/schema.h"
+#include "store/schema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -6,7 +6,7 @@
 // rows.
 #pragma once
 
-#include "history/schema.h"
+#include "store/schema.h"
 
 #include <QList>
 #include <QSqlDatabase>
