@@ -19,9 +19,12 @@ void vardel::deliver(const Update &u)
     // A sentence that is not the router's still goes to the relay.
     if (!u.changed && u.sentence_text.isEmpty())
         return;
+    // The clock is read once, and only for an update that says something: a
+    // sentence that is not the router's only goes on to the relay.
+    const qint64 now_ms = u.changed ? QDateTime::currentMSecsSinceEpoch() : 0;
     if (u.has(Update::sentence))
-        note_fresh_data();
-    session.deliver(u, QDateTime::currentMSecsSinceEpoch());
+        note_fresh_data(now_ms);
+    session.deliver(u, now_ms);
 }
 
 void vardel::note_event(const char *kind, const QString &detail, qint64 t_ms)

@@ -250,6 +250,7 @@ public:
     void silence_tick();
     void silence_tick(qint64 now_ms);
     void note_fresh_data();
+    void note_fresh_data(qint64 now_ms);
     // The quiet time last shown in the status line, for counting it on.
     int stale_shown = -1;
 

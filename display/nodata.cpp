@@ -50,7 +50,12 @@ void vardel::silence_tick(qint64 now_ms)
 
 void vardel::note_fresh_data()
 {
-    session.heard(QDateTime::currentMSecsSinceEpoch());
+    note_fresh_data(QDateTime::currentMSecsSinceEpoch());
+}
+
+void vardel::note_fresh_data(qint64 now_ms)
+{
+    session.heard(now_ms);
     if (receiving)
         return;
     receiving = true;

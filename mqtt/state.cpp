@@ -35,8 +35,10 @@ QByteArray state_json(const session::RouterState &state)
         put("altitude", state.altitude);
     }
     json.insert(QLatin1String("stale"), state.stale);
-    if (state.time.isValid())
-        json.insert(QLatin1String("time"), state.time.toString(Qt::ISODateWithMs));
+    if (state.time_ms >= 0)
+        json.insert(
+            QLatin1String("time"),
+            QDateTime::fromMSecsSinceEpoch(state.time_ms, Qt::UTC).toString(Qt::ISODateWithMs));
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
 

@@ -22,9 +22,10 @@ bool follow(RouterState &state, const Update &u, const BandLimits &limits, qint6
         set(state.rx_dbm, u.rx_dbm);
         set(state.band, u.rx_dbm ? signal_band(*u.rx_dbm, limits) : 0);
     }
-    if (u.has(Update::mode))
+    // Compared before they are copied: most reports repeat them.
+    if (u.has(Update::mode) && QStringView(state.mode) != u.mode_text)
         set(state.mode, mode_name(u.mode_text));
-    if (u.has(Update::state))
+    if (u.has(Update::state) && QStringView(state.state) != u.state_text)
         set(state.state, u.state_text.toString());
     if (u.has(Update::temperature))
         set(state.temperature, u.degrees);
@@ -69,7 +70,7 @@ bool follow(RouterState &state, const Update &u, const BandLimits &limits, qint6
         }
     }
     if (changed) {
-        state.time = QDateTime::fromMSecsSinceEpoch(now_ms, Qt::UTC);
+        state.time_ms = now_ms;
         ++state.version;
     }
     return changed;

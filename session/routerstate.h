@@ -7,7 +7,6 @@
 #include "decode/bands.h"
 #include "decode/update.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -40,8 +39,8 @@ struct RouterState
     std::optional<double> hdop;
     std::optional<double> altitude;
     bool stale = false;
-    // When a field last changed, UTC; invalid before.
-    QDateTime time;
+    // When a field last changed (ms since the epoch), -1 before.
+    qint64 time_ms = -1;
     // When a router sentence was last heard (ms since the epoch), -1 never.
     qint64 last_seen_ms = -1;
 

@@ -71,7 +71,8 @@ void NowFeed::take(const Update &u)
 {
     if (!u.has(Update::rx_level) && !u.has(Update::mode) && !u.has(Update::position))
         return;
-    board->set(now_of(*state, router ? router() : QString(), QDateTime::currentMSecsSinceEpoch()));
+    // When the router was last heard: this update's time, without a clock read.
+    board->set(now_of(*state, router ? router() : QString(), state->last_seen_ms));
 }
 
 MapServer::MapServer(const Settings &settings, std::shared_ptr<NowBoard> now, const QString &token)
