@@ -12,10 +12,6 @@
 #include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMutexLocker>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
 #include <QVariant>
 
 #include <charconv>

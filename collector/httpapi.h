@@ -29,7 +29,6 @@
 #include <memory>
 #include <optional>
 
-class QTimer;
 
 namespace fleet {
 

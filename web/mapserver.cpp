@@ -4,7 +4,6 @@
 #include "store/deadline.h"
 #include "store/read/chartquery.h"
 
-#include <QAbstractHttpServer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
@@ -13,11 +12,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
-#include <QTcpSocket>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace mappage {
 
